@@ -1,0 +1,42 @@
+#!/usr/bin/env bash
+# The web player page in headless Chromium at each album length of BENCH_SIZES up to
+# 100,000 tracks (default 10 and 100,000): the time to ready, a click on Next to its
+# frame (median and slowest of 20 clicks) and the rows in the DOM. Targets: the click
+# within one frame (16 ms, the median) at 100,000 tracks, at most 200 queue rows at
+# every length.
+#   bench/hosts/web.sh        (from the repository's root; builds the web package first)
+set -euo pipefail
+sizes=${BENCH_SIZES:-10 100000 1000000}
+out=build/bench-hosts/web
+mkdir -p "$out"
+{ make wasm && make web/node_modules/.package-lock.json; } >"$out/build.log" 2>&1 || { cat "$out/build.log"; exit 1; }
+
+page_sizes=()
+for n in $sizes; do
+  if [ "$n" -le 100000 ]; then page_sizes+=("$n"); else echo "web page at $n tracks: not measured (the page piece runs up to 100,000)"; fi
+done
+node bench/hosts/web/page.mjs "${page_sizes[@]}" >"$out/figures.txt"
+
+/usr/bin/python3 - "$out/figures.txt" <<'PY'
+import sys
+figures = {}
+for line in open(sys.argv[1]):
+    name, value = line.rsplit(":", 1)
+    _, n, what = name.split()
+    figures[(int(n), what)] = float(value)
+    print(f"web page {what} at {int(n):,} tracks: {float(value):g}")
+missed = False
+def target(text, held, detail):
+    global missed
+    print(f"target {text}: {'held' if held else 'MISSED'} ({detail})")
+    missed |= not held
+click = figures.get((100000, "next_click_median_ms"))
+if click is None:
+    print("target web page next-click at 100,000 tracks within 16 ms: not measured (BENCH_SIZES has no 100000)")
+else:
+    target("web page next-click at 100,000 tracks within 16 ms", click <= 16, f"median {click:.1f} ms")
+for (n, what), value in sorted(figures.items()):
+    if what == "queue_rows":
+        target(f"web page at most 200 queue rows at {n:,} tracks", value <= 200, f"{value:g} rows")
+sys.exit(1 if missed else 0)
+PY
