@@ -10,6 +10,14 @@
 
 namespace cli {
 
+// Every file a host reads whole (track lists, playlists, scripts, resume files) is at
+// most this long: more than twice a list of a million tracks, and a bound on what a
+// mistaken name (a device, a growing file) can make the host hold.
+constexpr uint64_t k_max_file_bytes = uint64_t{512} << 20;
+// The longest input line a host takes, a command with a track list typed inline
+// included; a longer line is refused, never held.
+constexpr size_t k_max_line_bytes = size_t{1} << 20;
+
 // The whole token as a number of the type, or nothing (junk, empty, out of range).
 std::optional<int32_t> parse_int32(std::string_view token);
 std::optional<uint64_t> parse_uint64(std::string_view token);
