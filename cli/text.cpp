@@ -51,6 +51,19 @@ std::optional<double> parse_double(std::string_view token) {
   return value;  // NaN, infinities and overflow pass on: the library has rules for them
 }
 
+std::optional<double> parse_finite(std::string_view token, std::string *why) {
+  std::optional<double> value = parse_double(token);
+  if (!value || std::isnan(*value)) {
+    *why = "not a number";
+    return std::nullopt;
+  }
+  if (std::isinf(*value)) {  // strtod gives an infinity for text beyond the range, too
+    *why = "too large";
+    return std::nullopt;
+  }
+  return value;
+}
+
 std::optional<float> parse_float(std::string_view token) {
   std::string text(token);
   if (text.empty() || std::isspace(static_cast<unsigned char>(text.front()))) return std::nullopt;
