@@ -6,6 +6,20 @@ const assert = require('node:assert/strict');
 const fs = require('node:fs');
 const path = require('node:path');
 
+// A full collection, run without --expose-gc as well.
+const gc = globalThis.gc ?? (require('node:v8').setFlagsFromString('--expose-gc'), require('node:vm').runInNewContext('gc'));
+const turn = () => new Promise((resolve) => setTimeout(resolve, 0));
+
+/** Collects what nothing holds and lets the finalizers run: a WeakRef keeps its target
+ * to the end of the turn that made or read it, and finalizers run in a later turn. */
+async function collectGarbage() {
+  for (let i = 0; i < 3; i++) {
+    await turn();
+    gc();
+  }
+  await turn();
+}
+
 // The table of states shared by every binding.
 const { cases } = JSON.parse(fs.readFileSync(path.join(__dirname, 'light-read.json'), 'utf8'));
 
@@ -82,4 +96,32 @@ function checkLargeWindow(pbq, asText) {
   q.close();
 }
 
-module.exports = { cases, checkViewEqualsState, checkViewsRetire, checkLargeWindow };
+// A view owns its document: with its queue dropped and collected, the view still reads
+// the state it was taken at, though other queues' documents of the same size (the size
+// that would take a freed document's place) were written since. `collect` forces a
+// collection and lets finalizers run.
+async function checkViewOutlivesQueue(pbq, collect) {
+  const album = cases.find((c) => c.name.startsWith('an album'));
+  const taken = (() => {
+    const q = build(pbq, album);
+    return { state: q.state(), view: q.view(), queue: new WeakRef(q) };
+  })();
+  await collect();
+  assert.equal(taken.queue.deref(), undefined, 'the queue was collected');
+  const others = Array.from({ length: 4 }, () => {
+    const o = build(pbq, { ...album, tracks: album.tracks.map((t) => ({ ...t, streamURL: t.streamURL.replace('/a/', '/b/'), title: t.title.replace('Track', 'Other') })) });
+    return { queue: o, view: o.view() };
+  });
+  try {
+    const { queue, ...members } = taken.state;
+    const view = taken.view;
+    assert.deepEqual({ ...view }, members);
+    assert.deepEqual(view.entries(0, queue.length), queue);
+    assert.deepEqual(view.entry(queue.length - 1), queue.at(-1));
+    assert.equal(others[0].view.entry(0).title, 'Other 0');
+  } finally {
+    for (const o of others) o.queue.close();
+  }
+}
+
+module.exports = { cases, checkViewEqualsState, checkViewsRetire, checkLargeWindow, checkViewOutlivesQueue, collectGarbage };

@@ -190,6 +190,10 @@ function queueMember(heap, doc) {
   }
 }
 
+// A view collected before its queue retired it: its document is freed then. A view, not
+// its queue, is the target, since a view may outlive its queue.
+const unretiredViews = new FinalizationRegistry((doc) => core._pbq_free(doc));
+
 function whole(value, what) {
   if (!Number.isSafeInteger(value) || value < 0) throw new RangeError(`pbq: ${what} must be a non-negative integer`);
   return value;
@@ -199,7 +203,9 @@ function whole(value, what) {
  * The light read of the state document (Queue.view()): every member but "queue" as own
  * properties, equal to those of state(), and the queue's entries on demand. A view
  * reads the state of the moment it was taken; its queue's next view() or close()
- * retires it, and its entry() and entries() then throw.
+ * retires it, and its entry() and entries() then throw. The view owns its document:
+ * it outlives a queue that is collected first, and is freed once, at retirement or
+ * when the view is collected, whichever comes first.
  */
 export class View {
   #doc;
@@ -213,10 +219,13 @@ export class View {
     Object.assign(this, JSON.parse(`${decoder.decode(heap.subarray(doc, member - 1))}}`));
     this.#doc = doc;
     this.#from = member + QUEUE_KEY.length + 2;
+    unretiredViews.register(this, doc, this);
   }
 
-  /** Frees the document: the view is stale from now on. */
+  /** Frees the document: the view is stale from now on. Retiring again does nothing. */
   [VIEW_OPEN]() {
+    if (this.#doc === 0) return;
+    unretiredViews.unregister(this);
     core._pbq_free(this.#doc);
     this.#doc = 0;
   }
@@ -264,9 +273,6 @@ export class View {
 
 // A queue the host dropped without close() is freed when it is collected.
 const unclosed = new FinalizationRegistry((handle) => core._pbq_destroy(handle));
-
-// A queue's last view, when the queue is collected without close().
-const unfreedViews = new FinalizationRegistry((doc) => core._pbq_free(doc));
 
 export class Queue {
   #h;
@@ -415,13 +421,11 @@ export class Queue {
       throw e;
     }
     this.#view = view;
-    unfreedViews.register(this, doc, view);
     return view;
   }
 
   #retireView() {
     if (this.#view === null) return;
-    unfreedViews.unregister(this.#view);
     this.#view[VIEW_OPEN]();
     this.#view = null;
   }

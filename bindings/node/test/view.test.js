@@ -6,7 +6,7 @@ const test = require('node:test');
 const path = require('node:path');
 const { REPO, pbq } = require('./common');
 
-const { cases, checkViewEqualsState, checkViewsRetire, checkLargeWindow } =
+const { cases, checkViewEqualsState, checkViewsRetire, checkLargeWindow, checkViewOutlivesQueue, collectGarbage } =
   require(path.join(REPO, 'bindings', 'light-read-checks.cjs'));
 
 for (const c of cases) test(`view equals state(): ${c.name}`, () => checkViewEqualsState(pbq, c));
@@ -14,3 +14,5 @@ for (const c of cases) test(`view equals state(): ${c.name}`, () => checkViewEqu
 test('a view keeps the state it was taken at; the next view or close retires it', () => checkViewsRetire(pbq));
 
 test('a view at 100,000 entries reads its window without the rest', () => checkLargeWindow(pbq, true));
+
+test('a view outlives its queue, collected first, and reads its own document', () => checkViewOutlivesQueue(pbq, collectGarbage));

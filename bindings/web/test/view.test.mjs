@@ -7,7 +7,7 @@ import { createRequire } from 'node:module';
 import path from 'node:path';
 import { REPO, pbq } from './common.mjs';
 
-const { cases, checkViewEqualsState, checkViewsRetire, checkLargeWindow } =
+const { cases, checkViewEqualsState, checkViewsRetire, checkLargeWindow, checkViewOutlivesQueue, collectGarbage } =
   createRequire(import.meta.url)(path.join(REPO, 'bindings', 'light-read-checks.cjs'));
 
 for (const c of cases) test(`view equals state(): ${c.name}`, () => checkViewEqualsState(pbq, c));
@@ -25,3 +25,5 @@ test('a view keeps the state it was taken at; the next view or close retires it 
 });
 
 test('a view at 100,000 entries reads its window without the rest', () => checkLargeWindow(pbq, false));
+
+test('a view outlives its queue, collected first, and reads its own document', () => checkViewOutlivesQueue(pbq, collectGarbage));
