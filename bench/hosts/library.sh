@@ -46,8 +46,15 @@ target() {
     missed=1
   fi
 }
-# within VALUE LIMIT: "held", or the figure against its limit.
-within() { awk -v v="$1" -v l="$2" 'BEGIN { if (v <= l) print "held"; else printf "%s > %s\n", v, l }'; }
+# within VALUE LIMIT: "held", or the figure against its limit. A missing or non-numeric
+# figure is a miss: awk would compare it with the limit as text ("" <= "1.2").
+within() {
+  awk -v v="$1" -v l="$2" 'BEGIN {
+    if (v == "") print "no figure"
+    else if (v !~ /^[0-9]+(\.[0-9]*)?([eE][-+]?[0-9]+)?$/) printf "not a number: \"%s\"\n", v
+    else if (v + 0 <= l + 0) print "held"
+    else printf "%s > %s\n", v, l }'
+}
 
 for n in $sizes; do
   case $n in

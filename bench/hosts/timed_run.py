@@ -7,6 +7,9 @@ Prints `first <prefix>: SECONDS` for each PREFIX given with --mark, the first ti
 line starting with it appeared; `quit typed: SECONDS` and `exited: SECONDS`, all
 counted from the start. `quit` is typed at --quit-at, or as soon as a line starts
 with --quit-on; standard input closes with it. A run past --limit is killed.
+`running at quit: yes` when the command was still running when `quit` was typed
+(`no`, or no such line, when it had ended before); `status:` its exit status,
+negative for the signal that ended it.
 """
 import argparse
 import os
@@ -31,19 +34,21 @@ sel.register(proc.stdout, selectors.EVENT_READ)
 marks = {}
 pending = b""
 quit_typed = None
+running_at_quit = False
 lines = 0
 eof = False
 
 
 def type_quit():
-    global quit_typed
+    global quit_typed, running_at_quit
     if quit_typed is None:
         quit_typed = time.monotonic() - start
+        running_at_quit = proc.poll() is None
         try:
             proc.stdin.write(b"quit\n")
             proc.stdin.close()
         except BrokenPipeError:
-            pass
+            running_at_quit = False
 
 
 while True:
@@ -85,6 +90,7 @@ for prefix in args.mark:
     print(f"first {prefix}: {marks[prefix]:.3f}" if prefix in marks else f"first {prefix}: none")
 if quit_typed is not None:
     print(f"quit typed: {quit_typed:.3f}")
+    print(f"running at quit: {'yes' if running_at_quit else 'no'}")
 print(f"exited: {end:.3f}")
 print(f"lines: {lines}")
 print(f"status: {proc.returncode}")
