@@ -35,8 +35,10 @@ library=$(realpath "$release/libpbq.so.1")
   node "$here/light.mjs" web build/wasm/package $sizes
 } >"$out/figures.txt"
 
-/usr/bin/python3 - "$out/figures.txt" <<'PY'
+# shellcheck disable=SC2086
+/usr/bin/python3 - "$out/figures.txt" $sizes <<'PY'
 import sys
+sizes = {int(n) for n in sys.argv[2:]}
 figures = {}
 for line in open(sys.argv[1]):
     name, value = line.rsplit(":", 1)
@@ -47,8 +49,11 @@ missed = False
 for host in ("python", "node", "java", "web"):
     light, text = figures.get((host, 100000, "light")), figures.get((host, 100000, "state_json"))
     label = f"target {host}: light read at 100,000 tracks at most 3x its state_json()"
-    if light is None or text is None:
+    if 100000 not in sizes:
         print(f"{label}: not measured (BENCH_SIZES has no 100000)")
+    elif light is None or text is None:
+        print(f"{label}: MISSED (no figure at 100000)")
+        missed = True
     elif light <= 3 * text:
         print(f"{label}: held ({light:.1f} ms against {text:.1f} ms, {light / text:.2f}x)")
     else:

@@ -5,11 +5,13 @@
 # bench/hosts/*.sh (this file aside) from the repository root, in a fixed order,
 # with BENCH_SIZES and PBQ_RELEASE in its environment. Prints each piece's output
 # under a heading, then every target line of every piece. Exits 1 when a piece
-# exits non-zero or misses a target.
+# exits non-zero, misses a target or prints a target line that is none of the three
+# below; else 3 when a target was not measured (BENCH_SIZES left out its size);
+# 0 when every target held.
 #
 # A piece prints its figures as `name: value` lines and each target as
-# `target <text>: held` or `target <text>: MISSED (why)`, builds whatever else it
-# needs, and exits 1 when it misses a target.
+# `target <text>: held`, `target <text>: MISSED (why)` or `target <text>: not
+# measured (why)`, builds whatever else it needs, and exits 1 when it misses a target.
 #
 # Environment: BENCH_SIZES (default "10 100000 1000000"); BENCH_PIECES, the pieces to
 # run by name (default all); BENCH_SKIP_BUILD=1 uses PBQ_RELEASE as it is built.
@@ -77,15 +79,29 @@ done
 
 echo
 echo "== targets =="
-missed=0
+held=0 missed=0 unmeasured=0 unreadable=0
 for name in "${pieces[@]}"; do
   while IFS= read -r line; do
     echo "$name: $line"
-    case $line in *": MISSED"*) missed=$((missed + 1)) ;; esac
-  done < <(grep -E '^target .*: (held|MISSED)' "$log/$name.out")
+    if [[ $line =~ ": held"( \(.*\))?$ ]]; then
+      held=$((held + 1))
+    elif [[ $line =~ ": MISSED"( \(.*\))?$ ]]; then
+      missed=$((missed + 1))
+    elif [[ $line =~ ": not measured"( \(.*\))?$ ]]; then
+      unmeasured=$((unmeasured + 1))
+    else
+      unreadable=$((unreadable + 1))
+      echo "  (neither held, MISSED nor not measured)"
+    fi
+  done < <(grep -E '^target ' "$log/$name.out")
 done
-if [ "$missed" -gt 0 ] || [ "${#failed[@]}" -gt 0 ]; then
-  echo "$missed target(s) missed; pieces that failed: ${failed[*]:-none}"
+echo "$held target(s) held, $missed missed, $unmeasured not measured, $unreadable unreadable;" \
+  "pieces that failed: ${failed[*]:-none}"
+if [ "$missed" -gt 0 ] || [ "$unreadable" -gt 0 ] || [ "${#failed[@]}" -gt 0 ]; then
   exit 1
+fi
+if [ "$unmeasured" -gt 0 ]; then
+  echo "not every target was measured"
+  exit 3
 fi
 echo "every target held"

@@ -17,8 +17,9 @@ for n in $sizes; do
 done
 node bench/hosts/web/page.mjs "${page_sizes[@]}" >"$out/figures.txt"
 
-/usr/bin/python3 - "$out/figures.txt" <<'PY'
+/usr/bin/python3 - "$out/figures.txt" "${page_sizes[@]}" <<'PY'
 import sys
+sizes = {int(n) for n in sys.argv[2:]}
 figures = {}
 for line in open(sys.argv[1]):
     name, value = line.rsplit(":", 1)
@@ -31,8 +32,10 @@ def target(text, held, detail):
     print(f"target {text}: {'held' if held else 'MISSED'} ({detail})")
     missed |= not held
 click = figures.get((100000, "next_click_median_ms"))
-if click is None:
+if 100000 not in sizes:
     print("target web page next-click at 100,000 tracks within 16 ms: not measured (BENCH_SIZES has no 100000)")
+elif click is None:
+    target("web page next-click at 100,000 tracks within 16 ms", False, "no figure at 100000")
 else:
     target("web page next-click at 100,000 tracks within 16 ms", click <= 16, f"median {click:.1f} ms")
 for (n, what), value in sorted(figures.items()):
