@@ -23,7 +23,7 @@ function fixture() {
   const queue = new pbq.Queue();
   const handle = ledger.lastHandle;
   queue.setTracks(album.tracks, album.start);
-  return { queue, handle, views: [], open: true };
+  return { queue, handle, views: [], open: true, collectable: new WeakRef(queue) };
 }
 
 function assertRetired(taken) {
@@ -53,7 +53,10 @@ const steps = {
   'drop the views'(f) {
     for (const taken of f.views) taken.view = null;
   },
-  collect: () => collectGarbage(),
+  async collect(f) {
+    await collectGarbage();
+    if (f.queue === null) assert.equal(f.collectable.deref(), undefined, 'the queue dropped was collected');
+  },
   // Every view still held reads its own state, after another queue's documents were
   // written; a retired one throws.
   read(f) {
@@ -82,18 +85,19 @@ const steps = {
 const orders = [
   ['the queue collected first, the view read after', ['view', 'drop the queue', 'collect', 'read', 'drop the views', 'collect']],
   ['a view retired by a newer one, then the queue collected', ['view', 'view', 'drop the queue', 'collect', 'read']],
-  ['the view collected first, the queue retiring it after', ['view', 'drop the views', 'collect', 'view', 'read', 'close']],
+  ['the view dropped while its queue lives, then retired by it', ['view', 'drop the views', 'collect', 'view', 'read', 'close']],
   ['closed, then the view and the queue collected', ['view', 'close', 'read', 'drop the views', 'collect']],
   ['the queue and its views dropped together', ['view', 'view', 'drop the views', 'drop the queue', 'collect']],
   ['closed with no view, then views refused', ['close']],
 ];
 
 for (const [name, order] of orders) {
-  test(`a view's document is freed once: ${name}`, async () => {
+  // A timeout, so that a collection that never comes fails rather than hangs.
+  test(`a view's document is freed once: ${name}`, { timeout: 20000 }, async () => {
     const faults = ledger.faults.length;
     const f = fixture();
     for (const step of order) await steps[step](f);
-    if (!f.open) assert.throws(() => f.queue.view(), /queue is closed/);
+    if (!f.open && f.queue !== null) assert.throws(() => f.queue.view(), /queue is closed/);
     // Whatever is left dropped and collected: every document and the handle freed, once.
     const docs = f.views.map((taken) => taken.doc);
     const { handle } = f;
