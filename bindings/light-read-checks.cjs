@@ -96,12 +96,19 @@ function checkLargeWindow(pbq, asText) {
   q.close();
 }
 
+// The album case, and the same album under other names: its documents are of the same size.
+const album = cases.find((c) => c.name.startsWith('an album'));
+const otherAlbum = album.tracks.map((t) => ({
+  ...t,
+  streamURL: t.streamURL.replace('/a/', '/b/'),
+  title: t.title.replace('Track', 'Other'),
+}));
+
 // A view owns its document: with its queue dropped and collected, the view still reads
 // the state it was taken at, though other queues' documents of the same size (the size
 // that would take a freed document's place) were written since. `collect` forces a
 // collection and lets finalizers run.
 async function checkViewOutlivesQueue(pbq, collect) {
-  const album = cases.find((c) => c.name.startsWith('an album'));
   const taken = (() => {
     const q = build(pbq, album);
     return { state: q.state(), view: q.view(), queue: new WeakRef(q) };
@@ -109,7 +116,7 @@ async function checkViewOutlivesQueue(pbq, collect) {
   await collect();
   assert.equal(taken.queue.deref(), undefined, 'the queue was collected');
   const others = Array.from({ length: 4 }, () => {
-    const o = build(pbq, { ...album, tracks: album.tracks.map((t) => ({ ...t, streamURL: t.streamURL.replace('/a/', '/b/'), title: t.title.replace('Track', 'Other') })) });
+    const o = build(pbq, { ...album, tracks: otherAlbum });
     return { queue: o, view: o.view() };
   });
   try {
@@ -124,4 +131,7 @@ async function checkViewOutlivesQueue(pbq, collect) {
   }
 }
 
-module.exports = { cases, checkViewEqualsState, checkViewsRetire, checkLargeWindow, checkViewOutlivesQueue, collectGarbage };
+module.exports = {
+  cases, album, otherAlbum, collectGarbage,
+  checkViewEqualsState, checkViewsRetire, checkLargeWindow, checkViewOutlivesQueue,
+};

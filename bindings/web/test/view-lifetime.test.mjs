@@ -10,12 +10,10 @@ import path from 'node:path';
 import { REPO } from './common.mjs';
 import { ledger, packageWithCountedCore } from './counted-core.mjs';
 
-const { cases, collectGarbage } = createRequire(import.meta.url)(path.join(REPO, 'bindings', 'light-read-checks.cjs'));
+// otherAlbum: documents of the album's size, where a freed document's memory goes next.
+const { album, otherAlbum, collectGarbage } =
+  createRequire(import.meta.url)(path.join(REPO, 'bindings', 'light-read-checks.cjs'));
 const pbq = await packageWithCountedCore();
-const album = cases.find((c) => c.name.startsWith('an album'));
-// The same album under other names, in documents of the same size: where a freed
-// document's memory goes next.
-const otherAlbum = album.tracks.map((t) => ({ ...t, streamURL: t.streamURL.replace('/a/', '/b/'), title: t.title.replace('Track', 'Other') }));
 
 // The fixture: a queue (null once dropped) and the views it gave, each with the state
 // it was taken at, its document, and whether the queue retired it.
