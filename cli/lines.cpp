@@ -16,6 +16,7 @@ constexpr size_t k_piece_bytes = 65536;
 }  // namespace
 
 bool line_reader::fill(std::string *error) {
+  if (stop_ == got::line && over_limit_) stop_ = got::too_much;
   if (stop_ != got::line) return false;
   // What was handed out goes first, so that the buffer never holds more than one
   // line's limit and a piece.
@@ -48,9 +49,12 @@ bool line_reader::fill(std::string *error) {
   }
   total_ += static_cast<uint64_t>(n);
   if (total_ > max_total_) {
-    buffer_.clear();  // past the limit nothing is taken, not even the lines in this piece
-    stop_ = got::too_much;
-    return false;
+    // The byte past the limit (never more: see room) is dropped; the lines before it
+    // are taken, and the next fill says the input is too long.
+    buffer_.pop_back();
+    total_ = max_total_;
+    over_limit_ = true;
+    if (n == 1) return fill(error);
   }
   return true;
 }
@@ -98,7 +102,7 @@ line_reader::got line_reader::next(std::string *line, std::string *error) {
     }
     size_t offset = scanned - start_;
     if (!fill(error)) {
-      if (stop_ == got::end && start_ < buffer_.size()) {  // a last line without its newline
+      if (stop_ == got::end && start_ < buffer_.size()) {  // a last line without its newline (not so past the limit)
         line->assign(buffer_, start_, buffer_.size() - start_);
         start_ = buffer_.size();
         lines_++;

@@ -16,7 +16,7 @@ class line_reader {
     line,      // `line` holds the next line, without its newline
     too_long,  // a line above max_line bytes: skipped up to its newline, none of it kept
     not_text,  // a NUL byte: the rest of its line is skipped at the next call
-    too_much,  // more than max_total bytes in all: nothing more is read
+    too_much,  // more than max_total bytes in all: the lines within them were taken, no more
     end,       // end of input
     failed,    // a read error; `error` says which
   };
@@ -44,6 +44,7 @@ class line_reader {
   std::string buffer_;  // read, not yet handed out
   size_t start_ = 0;    // where the unread part of buffer_ begins
   bool skip_pending_ = false;
+  bool over_limit_ = false;  // max_total bytes taken, and more were there
   got stop_ = got::line;  // once not line: why reading stopped
 };
 

@@ -63,15 +63,6 @@ std::optional<double> parse_finite(std::string_view token, std::string *why) {
   return value;
 }
 
-std::optional<float> parse_float(std::string_view token) {
-  std::string text(token);
-  if (text.empty() || std::isspace(static_cast<unsigned char>(text.front()))) return std::nullopt;
-  char *end = nullptr;
-  float value = std::strtof(text.c_str(), &end);  // out of range gives an infinity, never UB
-  if (end != text.c_str() + text.size()) return std::nullopt;
-  return value;
-}
-
 std::optional<int64_t> parse_duration(std::string_view token, std::string *why) {
   std::string ignored;
   if (why == nullptr) why = &ignored;

@@ -22,7 +22,6 @@ constexpr size_t k_max_line_bytes = size_t{1} << 20;
 std::optional<int32_t> parse_int32(std::string_view token);
 std::optional<uint64_t> parse_uint64(std::string_view token);
 std::optional<double> parse_double(std::string_view token);
-std::optional<float> parse_float(std::string_view token);
 // A finite number from a listener, a file or the bus, or nothing with `why` set: "not
 // a number" for junk and NaN, "too large" for text beyond a double's range and for
 // the infinities. What an integer conversion or the library sees comes from here.
