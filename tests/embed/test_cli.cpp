@@ -253,9 +253,10 @@ TEST_F(Cli, SurvivesHostileInput) {
 // What no input may do: block, make pbq hold more than its limits, or have a failure
 // pass as success. Each case runs under a timeout and a memory cap, so that a
 // regression fails in seconds instead of hanging or filling the machine: prlimit
-// caps the address space, and a sanitizer build (which maps terabytes of shadow)
-// caps its resident memory itself. The valgrind run (tests/robustness/valgrind.sh)
-// names its checker in PBQ_TEST_VALGRIND and each case then runs under it too.
+// caps the address space; the ASan build, which maps terabytes of shadow, caps its
+// resident memory itself; the TSan build has no cap that it honours, only the
+// timeout. The valgrind run (tests/robustness/valgrind.sh) names its checker in
+// PBQ_TEST_VALGRIND and each case then runs under it too.
 TEST_F(Cli, RefusesWhatItCannotHoldOrDo) {
   constexpr int k_cap_mib = 320;  // pbq needs a few MiB; reading a 600 MB file or /dev/zero whole exceeds it
   const char *checker = std::getenv("PBQ_TEST_VALGRIND");
@@ -263,9 +264,10 @@ TEST_F(Cli, RefusesWhatItCannotHoldOrDo) {
   if (std::string(PBQ_CLI_SANITIZER).empty()) {
     guard = "timeout -s KILL " + std::string(checker != nullptr ? "120" : "20") + " prlimit --as=" +
             std::to_string(k_cap_mib << 20) + " -- ";
+  } else if (std::string(PBQ_CLI_SANITIZER) == "address") {
+    guard = "ASAN_OPTIONS=\"$ASAN_OPTIONS:hard_rss_limit_mb=" + std::to_string(k_cap_mib) + "\" timeout -s KILL 60 ";
   } else {
-    std::string options = std::string(PBQ_CLI_SANITIZER) == "thread" ? "TSAN_OPTIONS" : "ASAN_OPTIONS";
-    guard = options + "=\"$" + options + ":hard_rss_limit_mb=" + std::to_string(k_cap_mib) + "\" timeout -s KILL 60 ";
+    guard = "timeout -s KILL 60 ";
   }
   if (checker != nullptr) guard += std::string(checker) + " ";
 
