@@ -304,6 +304,7 @@ TEST_F(Cli, RefusesWhatItCannotHoldOrDo) {
       {"script a FIFO", arg("--script ", fifo) + " " + album, "", 0, {"> next\nplay #1", "> next\nplay #2"}},
       // Lines: 1 MiB each at most, text only, one answer for input that is not text.
       {"stdin /dev/zero", album + " < /dev/zero", "", 2, {"pbq: standard input is not text (a NUL byte in line 1): the rest is not read"}, "error"},
+      {"stdin a folder", album + " < '" + dir_ + "'", "", 2, {"pbq: cannot read standard input: Is a directory"}},
       {"a NUL byte", album, nul_text, 2, {"> next\nplay #1", "standard input is not text (a NUL byte in line 2)"}, "play #2"},
       {"a line too long", album, over_long + "\nnext\n", 3,
        {"error: line 1 is longer than 1 MiB, the limit of a line: refused", "> next\nplay #1"}, "aaaa"},
