@@ -26,11 +26,13 @@ bool line_reader::fill(std::string *error) {
   size_t old = buffer_.size();
   buffer_.resize(old + room);
   ssize_t n;
+  int failure = 0;
   while (true) {
     n = read(fd_, buffer_.data() + old, room);
     if (n >= 0) break;
-    if (errno == EINTR) continue;
-    if (errno == EAGAIN || errno == EWOULDBLOCK) {  // a descriptor left non-blocking by whoever passed it
+    failure = errno;
+    if (failure == EINTR) continue;
+    if (failure == EAGAIN || failure == EWOULDBLOCK) {  // a descriptor left non-blocking by whoever passed it
       pollfd wait{fd_, POLLIN, 0};
       poll(&wait, 1, -1);
       continue;
@@ -39,7 +41,7 @@ bool line_reader::fill(std::string *error) {
   }
   buffer_.resize(old + static_cast<size_t>(std::max<ssize_t>(n, 0)));
   if (n < 0) {
-    *error = std::strerror(errno);
+    *error = std::strerror(failure);
     stop_ = got::failed;
     return false;
   }
