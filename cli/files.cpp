@@ -54,8 +54,26 @@ std::string size_text(uint64_t bytes) {
 }
 
 int open_for_reading(const std::string &path, readable kind, std::string *error) {
+  auto refused = [&](const struct stat &st) {
+    bool taken = S_ISREG(st.st_mode) || (kind == readable::regular_file_or_pipe && S_ISFIFO(st.st_mode));
+    if (!taken) {
+      *error = cannot("read", path, std::string(kind_of(st.st_mode)) +
+                                        (kind == readable::regular_file ? ", not a regular file"
+                                                                        : ", neither a regular file nor a pipe"));
+    }
+    return !taken;
+  };
+  // Refused by name first: opening a device may act (a watchdog starts, a tape
+  // rewinds), and opening a FIFO disturbs its writer.
+  struct stat named {};
+  if (stat(path.c_str(), &named) != 0) {
+    *error = cannot("open", path, std::strerror(errno));
+    return -1;
+  }
+  if (refused(named)) return -1;
   // Non-blocking, so that opening a FIFO without a writer returns at once; no
-  // controlling terminal is taken.
+  // controlling terminal is taken. What was opened is checked again: the name may
+  // have changed in between.
   int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
   if (fd < 0) {
     *error = cannot("open", path, std::strerror(errno));
@@ -67,14 +85,11 @@ int open_for_reading(const std::string &path, readable kind, std::string *error)
     close(fd);
     return -1;
   }
-  bool pipe_taken = kind == readable::regular_file_or_pipe && S_ISFIFO(st.st_mode);
-  if (!S_ISREG(st.st_mode) && !pipe_taken) {
-    *error = cannot("read", path, std::string(kind_of(st.st_mode)) +
-                                      (kind == readable::regular_file ? ", not a regular file"
-                                                                      : ", neither a regular file nor a pipe"));
+  if (refused(st)) {
     close(fd);
     return -1;
   }
+  bool pipe_taken = S_ISFIFO(st.st_mode);
   if (pipe_taken) {
     wait_for_writer(fd);
     // From here a read waits for data as on any pipe, and 0 is the end.

@@ -52,8 +52,9 @@ std::string printable(std::string_view text);
 // only regular files are taken) is refused: reading one may never end or never start.
 enum class readable { regular_file, regular_file_or_pipe };
 
-// `path` opened for reading, never blocking in the open itself, checked to be of
-// the `kind` wanted; -1 with `error` set ("cannot open PATH: REASON" or "cannot read
+// `path` opened for reading, checked to be of the `kind` wanted by its name before
+// it is opened (a device is never opened) and by what was opened, never blocking in
+// the open itself; -1 with `error` set ("cannot open PATH: REASON" or "cannot read
 // PATH: a folder, not a regular file"). A named FIFO is returned once its writer has
 // come; a pipe's descriptor reads blocking. The caller closes it.
 int open_for_reading(const std::string &path, readable kind, std::string *error);
