@@ -308,6 +308,7 @@ TEST_F(Cli, RefusesWhatItCannotHoldOrDo) {
       {"a NUL byte", album, nul_text, 2, {"> next\nplay #1", "standard input is not text (a NUL byte in line 2)"}, "play #2"},
       {"a line too long", album, over_long + "\nnext\n", 3,
        {"error: line 1 is longer than 1 MiB, the limit of a line: refused", "> next\nplay #1"}, "aaaa"},
+      {"a line that never ends", album, std::string(3 * cli_line_limit, 'b'), 3, {"error: line 1 is longer than 1 MiB"}, "bbbb"},
       // Writes that fail are errors.
       {"export to a full disk", album, "export 5 /dev/full\n", 3, {"error: cannot write /dev/full: No space left on device"}, "saved to"},
       {"export to a FIFO without a reader", album, "export 5 " + fifo + "\n", 3, {"error: cannot write " + fifo + ": No such device or address"}},
@@ -315,7 +316,6 @@ TEST_F(Cli, RefusesWhatItCannotHoldOrDo) {
       // Numbers: finite and in range before they reach the library, or a reason.
       {"rate beyond a float", album, "rate 1e39\n", 3, {"error: rate 1e39: too large"}, "0.50x"},
       {"sleep beyond the clock", album, "sleep 153722867280912931m\n", 3, {"error: sleep timer refused: too long"}, "usage"},
-      {"a line that never ends", album, std::string(3 * cli_line_limit, 'b'), 3, {"error: line 1 is longer than 1 MiB"}, "bbbb"},
   };
   for (const limit_case &c : cases) {
     std::string in = file("stdin.txt", c.input);
