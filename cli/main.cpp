@@ -151,7 +151,8 @@ int main(int argc, char **argv) {
     switch (in.next(&line, &why)) {
       case cli::line_reader::got::line: break;
       case cli::line_reader::got::too_long:
-        session.fail(at + " is longer than " + cli::size_text(cli::k_max_line_bytes) + ", the limit of a line: refused");
+        session.fail(at + " is longer than " + cli::size_text(cli::k_max_line_bytes) +
+                     ", the limit of a line: refused");
         continue;
       case cli::line_reader::got::not_text:
         if (interactive) {
