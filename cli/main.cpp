@@ -2,21 +2,21 @@
 // then reads commands (from a terminal with a prompt, or line by line from a file
 // or pipe) and after each one says what a player would now do.
 //
-// Exit status: 0 the session ran to its end, 1 bad usage, 2 an input file (the
-// track list or the script) that cannot be used, 3 a script or pipe ran to its end
-// but a command in it failed. Errors inside the session are printed and the session
-// goes on; at a terminal they are only printed.
+// Exit status: 0 the session ran to its end, 1 bad usage, 2 an input (the track
+// list, the script or standard input) that cannot be used, from the start or once
+// read (not text, over its limit, a read error), 3 a script or pipe ran to its end
+// but a command in it failed, 4 the output could not be written. Errors inside the
+// session are printed and the session goes on; at a terminal they are only printed.
 #include <unistd.h>
 
 #include <cstdio>
 #include <iostream>
-#include <istream>
-#include <fstream>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "pbq.hpp"
+#include "lines.h"
 #include "session.h"
 #include "text.h"
 
@@ -25,6 +25,7 @@ namespace {
 constexpr int k_exit_usage = 1;
 constexpr int k_exit_input = 2;
 constexpr int k_exit_command_failed = 3;
+constexpr int k_exit_output = 4;
 
 constexpr const char *k_usage =
     "usage: pbq [--json] [--start N] [--script FILE] [TRACKS.json]\n"
@@ -118,15 +119,16 @@ int main(int argc, char **argv) {
     std::cerr << "pbq: " << error << "\n";
     return k_exit_input;
   }
-  std::ifstream script;
+  // The script may be a pipe (pbq --script <(...)); standard input may be anything.
+  int in_fd = STDIN_FILENO;
   if (!opt.script_path.empty()) {
-    script.open(opt.script_path);
-    if (!script) {
-      std::cerr << "pbq: cannot open " << opt.script_path << "\n";
+    in_fd = cli::open_for_reading(opt.script_path, cli::readable::regular_file_or_pipe, &error);
+    if (in_fd < 0) {
+      std::cerr << "pbq: " << error << "\n";
       return k_exit_input;
     }
   }
-  std::istream &in = opt.script_path.empty() ? std::cin : script;
+  std::string in_name = opt.script_path.empty() ? "standard input" : opt.script_path;
   bool interactive = opt.script_path.empty() && isatty(STDIN_FILENO) != 0;
 
   cli::session session(std::cout, opt.json);
@@ -138,10 +140,49 @@ int main(int argc, char **argv) {
   if (interactive) std::cout << "type help for the commands, quit to leave\n";
   session.report_state(session.playing("play"));
 
+  cli::line_reader in(in_fd);
   std::string line;
-  while (true) {
+  int status = 0;
+  bool ended = false;
+  while (!ended) {
     if (interactive) std::cout << "pbq> " << std::flush;
-    if (!std::getline(in, line)) break;
+    std::string why;
+    std::string at = "line " + std::to_string(in.line_number() + 1);
+    switch (in.next(&line, &why)) {
+      case cli::line_reader::got::line: break;
+      case cli::line_reader::got::too_long:
+        session.fail(at + " is longer than " + cli::size_text(cli::k_max_line_bytes) +
+                     ", the limit of a line: refused");
+        continue;
+      case cli::line_reader::got::not_text:
+        if (interactive) {
+          session.fail(at + " is not text (a NUL byte): refused");
+          continue;
+        }
+        // A script or pipe holding a NUL byte is not commands: one answer, not one per line.
+        std::cout << std::flush;
+        std::cerr << "pbq: " << in_name << " is not text (a NUL byte in " << at << "): the rest is not read\n";
+        status = k_exit_input;
+        ended = true;
+        continue;
+      case cli::line_reader::got::too_much:
+        std::cout << std::flush;
+        std::cerr << "pbq: " << in_name << " is longer than " << cli::size_text(cli::k_max_file_bytes)
+                  << ", the limit of an input: the rest is not read\n";
+        status = k_exit_input;
+        ended = true;
+        continue;
+      case cli::line_reader::got::failed:
+        std::cout << std::flush;
+        std::cerr << "pbq: cannot read " << in_name << ": " << why << "\n";
+        status = k_exit_input;
+        ended = true;
+        continue;
+      case cli::line_reader::got::end:
+        if (interactive) std::cout << "\n";
+        ended = true;
+        continue;
+    }
     if (!interactive) {
       // A transcript: each command echoed before its answer, comments as they are.
       std::string_view shown = cli::trim(line);
@@ -153,7 +194,12 @@ int main(int argc, char **argv) {
     }
     if (!session.run(line)) break;
   }
-  if (interactive && !in) std::cout << "\n";
+  if (in_fd != STDIN_FILENO) close(in_fd);
   std::cout << std::flush;
+  if (!std::cout) {
+    std::cerr << "pbq: cannot write the output\n";
+    return k_exit_output;
+  }
+  if (status != 0) return status;
   return !interactive && session.failures() > 0 ? k_exit_command_failed : 0;
 }

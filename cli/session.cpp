@@ -1,5 +1,9 @@
 #include "session.h"
 
+#include <yyjson.h>
+
+#include <cfloat>
+#include <cmath>
 #include <cstdio>
 #include <utility>
 #include <vector>
@@ -44,6 +48,21 @@ constexpr help_row k_help_rows[] = {
 std::string usage_error(const char *usage) { return std::string("usage: ") + usage; }
 
 }  // namespace
+
+std::string resume_refusal(std::string_view resume_json) {
+  yyjson_read_err err{};
+  yyjson_doc *doc = yyjson_read_opts(const_cast<char *>(resume_json.data()), resume_json.size(), 0, nullptr, &err);
+  if (doc == nullptr) {
+    if (err.code == YYJSON_READ_ERROR_MEMORY_ALLOCATION) return "out of memory";
+    return std::string("not JSON (") + err.msg + " at byte " + std::to_string(err.pos) + ")";
+  }
+  bool object = yyjson_is_obj(yyjson_doc_get_root(doc));
+  yyjson_doc_free(doc);
+  if (!object) return "not a JSON object";
+  // Refused after it was read: its loading step failed and left its reason.
+  const char *library = pbq_last_error();
+  return library == nullptr || *library == '\0' ? "out of memory" : library;
+}
 
 bool session::open(std::string tracks_json, int32_t start_index, std::string *error) {
   if (!queue_.valid()) {
@@ -150,6 +169,22 @@ void session::report_state(const std::string &action) {
   out_ << render(state, sleep_left_);
 }
 
+std::optional<double> session::number_argument(std::string_view command, std::string_view token, const char *usage,
+                                               double largest) {
+  if (!parse_double(token)) {
+    fail(usage_error(usage));
+    return std::nullopt;
+  }
+  std::string why;
+  std::optional<double> value = parse_finite(token, &why);
+  if (value && !(std::fabs(*value) <= largest)) why = "too large";
+  if (!value || !why.empty()) {
+    fail(std::string(command) + " " + printable(token) + ": " + why);
+    return std::nullopt;
+  }
+  return value;
+}
+
 std::optional<std::string> session::track_argument(std::string_view args) {
   if (args.empty()) return std::nullopt;
   if (args.front() != '@') return std::string(args);
@@ -168,8 +203,9 @@ void session::cmd_next() {
 }
 
 void session::cmd_prev(std::string_view args) {
-  std::optional<double> position = args.empty() ? (hooks_ != nullptr ? hooks_->position() : 0.0) : parse_double(args);
-  if (!position) return fail(usage_error("prev [POSITION in seconds]"));
+  std::optional<double> position = args.empty() ? (hooks_ != nullptr ? hooks_->position() : 0.0)
+                                                 : number_argument("prev", args, "prev [POSITION in seconds]", DBL_MAX);
+  if (!position) return;
   pbq::action answer = queue_.previous(*position);
   if (answer != pbq::action::none) engine(answer);
   switch (answer) {
@@ -269,9 +305,10 @@ void session::cmd_clear() {
 }
 
 void session::cmd_rate(std::string_view args) {
-  std::optional<float> rate = parse_float(args);
-  if (!rate) return fail(usage_error("rate R (0.5 to 2.0)"));
-  queue_.set_rate(*rate);
+  // The library takes a float: a larger number would not even convert.
+  std::optional<double> rate = number_argument("rate", args, "rate R (0.5 to 2.0)", FLT_MAX);
+  if (!rate) return;
+  queue_.set_rate(static_cast<float>(*rate));
   report_state(playing("keep playing"));
 }
 
@@ -281,7 +318,9 @@ void session::cmd_sleep(std::string_view args) {
     sleep_left_.reset();
     return report_state(playing("keep playing"));
   }
-  std::optional<int64_t> duration = parse_duration(args);
+  std::string why;
+  std::optional<int64_t> duration = parse_duration(args, &why);
+  if (!duration && why == "too long") return fail("sleep timer refused: too long");
   if (!duration) return fail(usage_error("sleep off|end|DURATION (90, 90s, 30m, 1h or m:ss)"));
   // A host's real clock may count finer than seconds; the simulated one counts seconds.
   int64_t per_second = hooks_ != nullptr ? hooks_->clock_rate() : 1;
@@ -299,7 +338,9 @@ void session::cmd_sleep(std::string_view args) {
 }
 
 void session::cmd_tick(std::string_view args) {
-  std::optional<int64_t> seconds = parse_duration(args);
+  std::string why;
+  std::optional<int64_t> seconds = parse_duration(args, &why);
+  if (!seconds && why == "too long") return fail("the simulated clock cannot move that far");
   if (!seconds) return fail(usage_error("tick SECONDS (90, 90s, 30m, 1h or m:ss)"));
   if (hooks_ != nullptr) return fail("the clock is real here: tick has nothing to move");
   int64_t now;
@@ -331,8 +372,9 @@ void session::cmd_queue() {
 
 void session::cmd_export(std::string_view args) {
   std::vector<std::string_view> words = split_words(args);
-  std::optional<double> position = words.size() == 1 || words.size() == 2 ? parse_double(words[0]) : std::nullopt;
-  if (!position) return fail(usage_error("export POSITION [FILE]"));
+  if (words.size() != 1 && words.size() != 2) return fail(usage_error("export POSITION [FILE]"));
+  std::optional<double> position = number_argument("export", words[0], "export POSITION [FILE]", DBL_MAX);
+  if (!position) return;
   pbq::result<std::string> doc = queue_.export_resume_json(*position);
   if (!doc) return fail(doc.error());
   last_resume_ = doc.value();
@@ -340,7 +382,7 @@ void session::cmd_export(std::string_view args) {
   if (words.size() == 2) {
     std::string error;
     if (!write_file(std::string(words[1]), last_resume_, &error)) return fail(error);
-    out_ << "saved to " << words[1] << "\n";
+    out_ << "saved to " << printable(words[1]) << "\n";
   }
 }
 
@@ -358,7 +400,7 @@ void session::cmd_restore(std::string_view args) {
   pbq::queue relaunched;
   if (!relaunched) return fail("out of memory");
   pbq::result<pbq::resumed> r = relaunched.restore_resume_json(resume, tracks_json_);
-  if (!r) return fail(r.error());
+  if (!r) return fail(r.error() + ": " + resume_refusal(resume));
   queue_ = std::move(relaunched);
   sleep_left_.reset();
   if (r.value().found) {

@@ -36,6 +36,10 @@ class engine_hooks {
   virtual int64_t clock_rate() = 0;
 };
 
+// Why a resume document was refused, for the text after "resume refused: ": the
+// library gives none when the document is not a JSON object, so it is found here.
+std::string resume_refusal(std::string_view resume_json);
+
 class session {
  public:
   session(std::ostream &out, bool json_view) : out_(out), json_view_(json_view) {}
@@ -50,6 +54,9 @@ class session {
 
   // How many commands failed so far.
   int failures() const { return failures_; }
+  // Prints "error: MESSAGE" and counts a failure: for what the host refuses before
+  // it is a command (a line too long, say).
+  void fail(const std::string &message);
 
   // What a player would do now and the queue view (or the state document).
   void report_state(const std::string &action);
@@ -79,8 +86,9 @@ class session {
 
  private:
   bool dispatch(std::string_view command, std::string_view args);
-  void fail(const std::string &message);
   std::optional<std::string> track_argument(std::string_view args);
+  std::optional<double> number_argument(std::string_view command, std::string_view token, const char *usage,
+                                        double largest);
 
   void cmd_next();
   void cmd_prev(std::string_view args);

@@ -7,7 +7,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <limits>
 
 namespace cli {
@@ -64,25 +63,33 @@ std::optional<double> parse_finite(std::string_view token, std::string *why) {
   return value;
 }
 
-std::optional<float> parse_float(std::string_view token) {
-  std::string text(token);
-  if (text.empty() || std::isspace(static_cast<unsigned char>(text.front()))) return std::nullopt;
-  char *end = nullptr;
-  float value = std::strtof(text.c_str(), &end);  // out of range gives an infinity, never UB
-  if (end != text.c_str() + text.size()) return std::nullopt;
-  return value;
-}
-
-std::optional<int64_t> parse_duration(std::string_view token) {
+std::optional<int64_t> parse_duration(std::string_view token, std::string *why) {
+  std::string ignored;
+  if (why == nullptr) why = &ignored;
+  *why = "not a duration";
+  // Digits alone that overflow are a duration too long, not junk.
+  auto too_long = [&]() -> std::optional<int64_t> {
+    *why = "too long";
+    return std::nullopt;
+  };
+  auto count_of = [](std::string_view digits, bool *overflow) -> std::optional<int64_t> {
+    std::optional<int64_t> value = parse_integer<int64_t>(digits);
+    *overflow = !value && !digits.empty() &&
+                digits.find_first_not_of("0123456789", digits.front() == '+' ? 1 : 0) == std::string_view::npos &&
+                digits != "+";
+    return value;
+  };
+  bool overflow = false;
   size_t colon = token.find(':');
   if (colon != std::string_view::npos) {
-    std::optional<int64_t> minutes = parse_integer<int64_t>(token.substr(0, colon));
+    std::optional<int64_t> minutes = count_of(token.substr(0, colon), &overflow);
     std::string_view secs = token.substr(colon + 1);
     std::optional<int64_t> seconds = parse_integer<int64_t>(secs);
-    if (!minutes || !seconds || *minutes < 0 || *seconds < 0 || *seconds > 59 || secs.size() != 2) {
-      return std::nullopt;
-    }
-    return checked_mul_add(*minutes, 60, *seconds);
+    if (!seconds || *seconds < 0 || *seconds > 59 || secs.size() != 2) return std::nullopt;
+    if (overflow) return too_long();
+    if (!minutes || *minutes < 0) return std::nullopt;
+    std::optional<int64_t> total = checked_mul_add(*minutes, 60, *seconds);
+    return total ? total : too_long();
   }
   int64_t unit = 1;
   if (!token.empty()) {
@@ -95,9 +102,11 @@ std::optional<int64_t> parse_duration(std::string_view token) {
     if (unit != 0) token.remove_suffix(1);
     else unit = 1;
   }
-  std::optional<int64_t> count = parse_integer<int64_t>(token);
+  std::optional<int64_t> count = count_of(token, &overflow);
+  if (overflow) return too_long();
   if (!count || *count < 0) return std::nullopt;
-  return checked_mul_add(*count, unit, 0);
+  std::optional<int64_t> total = checked_mul_add(*count, unit, 0);
+  return total ? total : too_long();
 }
 
 std::string clock_text(double seconds) {
@@ -162,36 +171,6 @@ std::string printable(std::string_view text) {
     }
   }
   return out;
-}
-
-std::optional<std::string> read_file(const std::string &path, std::string *error) {
-  std::FILE *file = std::fopen(path.c_str(), "rb");
-  if (file == nullptr) {
-    *error = "cannot open " + path + ": " + std::strerror(errno);
-    return std::nullopt;
-  }
-  std::string bytes;
-  char buffer[65536];
-  size_t n;
-  while ((n = std::fread(buffer, 1, sizeof buffer, file)) > 0) bytes.append(buffer, n);
-  bool failed = std::ferror(file) != 0;  // a directory, for one, fails here
-  int saved = errno;
-  std::fclose(file);
-  if (failed) {
-    *error = "cannot read " + path + ": " + std::strerror(saved);
-    return std::nullopt;
-  }
-  return bytes;
-}
-
-bool write_file(const std::string &path, std::string_view text, std::string *error) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  if (out) out.write(text.data(), static_cast<std::streamsize>(text.size()));
-  if (!out) {
-    *error = "cannot write " + path + ": " + std::strerror(errno);
-    return false;
-  }
-  return true;
 }
 
 }  // namespace cli

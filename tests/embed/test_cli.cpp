@@ -3,10 +3,12 @@
 // that its exit status means what it should.
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -72,6 +74,8 @@ testing::AssertionResult in_order(const std::string &output, const std::vector<s
 }
 
 const std::string k_examples = PBQ_EXAMPLES_DIR;
+// The longest line pbq takes (cli/text.h).
+constexpr size_t cli_line_limit = size_t{1} << 20;
 
 // `prefix` then `path` in single quotes, for the shell. Appended piece by piece:
 // GCC 12 at -O3 warns falsely (-Wrestrict) on "text" + std::string temporaries.
@@ -186,21 +190,25 @@ TEST_F(Cli, SurvivesHostileInput) {
       {"move 1", "error: usage: move FROM TO"},
       {"move 0 99", "error: cannot move up-next entry 0 to 99"},
       {"tick 9223372036854775807\ntick 1", "error: the simulated clock cannot move that far"},
-      {"tick 99999999999999999999h", "error: usage: tick"},
-      {"tick 3074457345618258603h", "error: usage: tick"},  // overflows once made seconds
+      {"tick 99999999999999999999h", "error: the simulated clock cannot move that far"},
+      {"tick 3074457345618258603h", "error: the simulated clock cannot move that far"},  // once made seconds
+      {"tick 1x", "error: usage: tick"},
       {"tick -5", "error: usage: tick"},
       {"sleep 0", "error: sleep timer refused"},
       {"sleep -5", "error: usage: sleep"},
       {"sleep 1:75", "error: usage: sleep"},
       // The deadline wraps past the clock's range; the library counts down all the same.
       {"tick 10\nsleep 9223372036854775807", "| sleep in 2562047788015215:30:07"},
-      {"rate nan", "rate 0.50x"},
-      {"rate 1e999", "rate 0.50x"},
-      {"rate -1e999", "rate 0.50x"},
+      // Every number is finite and within range before the library sees it.
+      {"rate nan", "error: rate nan: not a number"},
+      {"rate 1e999", "error: rate 1e999: too large"},
+      {"rate -1e999", "error: rate -1e999: too large"},
+      {"rate 1e38", "rate 2.00x"},
       {"rate 7", "rate 2.00x"},
       {"rate", "error: usage: rate"},
-      {"prev nan", "restart #0"},
-      {"prev 1e999", "restart #0"},
+      {"prev nan", "error: prev nan: not a number"},
+      {"prev 1e999", "error: prev 1e999: too large"},
+      {"prev 1e300", "restart #0"},
       {"prev soon", "error: usage: prev"},
       {"shuffle on 18446744073709551616", "error: usage: shuffle"},
       {"shuffle on -1", "error: usage: shuffle"},
@@ -209,16 +217,19 @@ TEST_F(Cli, SurvivesHostileInput) {
       {"repeat twice", "error: usage: repeat"},
       {"playnext", "error: usage: playnext"},
       {"add @" + dir_ + "/nope.json", "error: cannot open " + dir_ + "/nope.json"},
-      {"add @" + dir_, "error: cannot read"},
+      {"add @" + dir_, "error: cannot read " + dir_ + ": a folder, not a regular file"},
       {"add {\"streamURL\":\"a\\u0000b\"}", "error: missing streamURL"},
       {"add {\"streamURL\":\"\"}", "error: missing streamURL"},
       {std::string("add ").append(100000, '['), "error: invalid track json"},
       {"playnext \"just a string\"", "error: missing streamURL"},
       {"restore", "error: nothing exported yet"},
       {"restore " + dir_ + "/nope.json", "error: cannot open"},
-      {"restore " + garbage_resume, "error: resume refused"},
+      {"restore " + garbage_resume, "error: resume refused: not JSON ("},
+      {"restore " + file("array.json", "[1]"), "error: resume refused: not a JSON object"},
       {"export", "error: usage: export"},
-      {"export nan", "\"lastTrackTime\":0.0"},
+      {"export nan", "error: export nan: not a number"},
+      {"export -inf", "error: export -inf: too large"},
+      {"export -3", "\"lastTrackTime\":0.0"},
       {"export 5 " + dir_ + "/no/such/dir/r.json", "error: cannot write"},
       {"load", "error: usage: load"},
       {"load @" + dir_ + "/nope.json", "error: cannot open"},
@@ -236,6 +247,102 @@ TEST_F(Cli, SurvivesHostileInput) {
     EXPECT_NE(r.output.find(c.says), std::string::npos) << c.input.substr(0, 80) << "\n" << r.output.substr(0, 2000);
     EXPECT_EQ(r.output.find("Sanitizer"), std::string::npos) << r.output;
     EXPECT_EQ(r.output.find("runtime error"), std::string::npos) << r.output;
+  }
+}
+
+// What no input may do: block, make pbq hold more than its limits, or have a failure
+// pass as success. Each case runs under a timeout and a memory cap, so that a
+// regression fails in seconds instead of hanging or filling the machine: prlimit
+// caps the address space; the ASan build, which maps terabytes of shadow, caps its
+// resident memory itself; the TSan build has no cap that it honours, only the
+// timeout. The valgrind run (tests/robustness/valgrind.sh) names its checker in
+// PBQ_TEST_VALGRIND and each case then runs under it too.
+TEST_F(Cli, RefusesWhatItCannotHoldOrDo) {
+  constexpr int k_cap_mib = 320;  // pbq needs a few MiB; reading a 600 MB file or /dev/zero whole exceeds it
+  const char *checker = std::getenv("PBQ_TEST_VALGRIND");
+  std::string guard;
+  if (std::string(PBQ_CLI_SANITIZER).empty()) {
+    guard = "timeout -s KILL " + std::string(checker != nullptr ? "120" : "20") + " prlimit --as=" +
+            std::to_string(k_cap_mib << 20) + " -- ";
+  } else if (std::string(PBQ_CLI_SANITIZER) == "address") {
+    guard = "ASAN_OPTIONS=\"$ASAN_OPTIONS:hard_rss_limit_mb=" + std::to_string(k_cap_mib) + "\" timeout -s KILL 60 ";
+  } else {
+    guard = "timeout -s KILL 60 ";
+  }
+  if (checker != nullptr) guard += std::string(checker) + " ";
+
+  std::string fifo = dir_ + "/fifo";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  std::string sparse = file("sparse.json", "");
+  ASSERT_EQ(truncate(sparse.c_str(), 600 << 20), 0);  // no data blocks: refused from its size, never read
+  std::string album = arg("", k_examples + "/album.json");
+  std::string over_long(cli_line_limit + 1, 'a');
+  std::string nul_text("next\nnext\0junk\nnext\n", 20);
+
+  struct limit_case {
+    std::string name;
+    std::string args;   // after the program; may redirect standard input
+    std::string input;  // standard input, when args does not redirect it
+    int status;
+    std::vector<std::string> says;  // in this order
+    std::string never = "";         // a text that must not appear
+  } cases[] = {
+      // Files read whole: regular files only, and at most 512 MiB.
+      {"track list a device", "/dev/zero", "", 2, {"pbq: cannot read /dev/zero: a device, not a regular file"}},
+      {"track list a FIFO", arg("", fifo), "", 2, {"cannot read " + fifo + ": a pipe (FIFO), not a regular file"}},
+      {"track list a folder", arg("", dir_), "", 2, {"cannot read " + dir_ + ": a folder, not a regular file"}},
+      {"track list too large", arg("", sparse), "", 2, {"cannot read " + sparse + ": larger than 512 MiB"}},
+      {"add a device", album, "add @/dev/zero\n", 3, {"> add @/dev/zero\nerror: cannot read /dev/zero: a device"}},
+      {"add a FIFO", album, "add @" + fifo + "\n", 3, {"error: cannot read " + fifo + ": a pipe (FIFO)"}},
+      {"restore a device", album, "restore /dev/zero\n", 3, {"error: cannot read /dev/zero: a device"}},
+      {"load too large", album, "load @" + sparse + "\n", 3, {"error: cannot read " + sparse + ": larger than 512 MiB"}},
+      // The script: a regular file or a pipe, with the reason when it cannot be used.
+      {"script a device", "--script /dev/zero " + album, "", 2, {"cannot read /dev/zero: a device, neither a regular file nor a pipe"}},
+      {"script a folder", arg("--script ", dir_) + " " + album, "", 2, {"cannot read " + dir_ + ": a folder"}, "play #0"},
+      {"script missing", arg("--script ", dir_ + "/none.pbq"), "", 2, {"cannot open " + dir_ + "/none.pbq: No such file or directory"}},
+      {"script a pipe", "--script /dev/stdin " + album, "next\n", 0, {"> next\nplay #1"}},
+      {"script a FIFO", arg("--script ", fifo) + " " + album, "", 0, {"> next\nplay #1", "> next\nplay #2"}},
+      // Lines: 1 MiB each at most, text only, one answer for input that is not text.
+      {"stdin /dev/zero", album + " < /dev/zero", "", 2, {"pbq: standard input is not text (a NUL byte in line 1): the rest is not read"}, "error"},
+      {"stdin a folder", album + " < '" + dir_ + "'", "", 2, {"pbq: cannot read standard input: Is a directory"}},
+      {"a NUL byte", album, nul_text, 2, {"> next\nplay #1", "standard input is not text (a NUL byte in line 2)"}, "play #2"},
+      {"a line too long", album, over_long + "\nnext\n", 3,
+       {"error: line 1 is longer than 1 MiB, the limit of a line: refused", "> next\nplay #1"}, "aaaa"},
+      {"a line that never ends", album, std::string(3 * cli_line_limit, 'b'), 3, {"error: line 1 is longer than 1 MiB"}, "bbbb"},
+      // Writes that fail are errors.
+      {"export to a full disk", album, "export 5 /dev/full\n", 3, {"error: cannot write /dev/full: No space left on device"}, "saved to"},
+      {"export to a FIFO without a reader", album, "export 5 " + fifo + "\n", 3, {"error: cannot write " + fifo + ": No such device or address"}},
+      {"output to a full disk", album + " > /dev/full", "next\n", 4, {"pbq: cannot write the output"}},
+      // Numbers: finite and in range before they reach the library, or a reason.
+      {"rate beyond a float", album, "rate 1e39\n", 3, {"error: rate 1e39: too large"}, "0.50x"},
+      {"sleep beyond the clock", album, "sleep 153722867280912931m\n", 3, {"error: sleep timer refused: too long"}, "usage"},
+  };
+  for (const limit_case &c : cases) {
+    std::string in = file("stdin.txt", c.input);
+    std::string writer;  // the FIFO's writer, bounded too: nothing may be left waiting on it
+    if (c.name == "script a FIFO") writer = "timeout 20 sh -c \"printf 'next\\\\nnext\\\\n' > '" + fifo + "'\" & ";
+    // Standard error joins the captured output first, so that a case may send standard output elsewhere.
+    std::string redirect_in = c.args.find(" < ") == std::string::npos ? " < '" + in + "'" : "";
+    std::string command = "exec 2>&1; " + writer + guard + "'" PBQ_CLI "' " + c.args + redirect_in;
+    run_result r;
+    FILE *pipe = popen(command.c_str(), "r");
+    ASSERT_NE(pipe, nullptr);
+    char buffer[4096];
+    size_t n;
+    while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) {
+      if (r.output.size() < (1 << 20)) r.output.append(buffer, n);  // answers are short: keep a bounded part
+    }
+    int raw = pclose(pipe);
+    r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw);
+    std::string shown = r.output.substr(0, 3000);
+    EXPECT_EQ(r.status, c.status) << c.name << "\n" << shown;
+    EXPECT_TRUE(in_order(r.output, c.says)) << c.name;
+    if (!c.never.empty()) {
+      EXPECT_EQ(r.output.find(c.never), std::string::npos) << c.name << "\n" << shown;
+    }
+    EXPECT_LT(r.output.size(), 16384u) << c.name << ": one answer, not one per piece\n" << shown;
+    EXPECT_EQ(r.output.find("Sanitizer"), std::string::npos) << c.name << "\n" << shown;
+    EXPECT_EQ(r.output.find("runtime error"), std::string::npos) << c.name << "\n" << shown;
   }
 }
 

@@ -13,6 +13,9 @@ mkdir -p "$logs"
 # replaces only the C library's allocator, which theirs forwards to.
 flags=(--quiet --error-exitcode=99 --leak-check=full --errors-for-leak-kinds=definite,indirect
        --show-leak-kinds=definite,indirect --soname-synonyms=somalloc=nouserintercepts)
+# A test that starts a program of the build (the CLI's hostile-input table) runs it
+# under the same checks; the checker's findings then fail that test.
+export PBQ_TEST_VALGRIND="valgrind ${flags[*]}"
 
 tests=$(ctest --test-dir "$build" --show-only=json-v1 | python3 -c '
 import json, re, shlex, sys
