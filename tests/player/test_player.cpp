@@ -754,13 +754,14 @@ TEST_F(Player, OpensOnlyWhatAnEntryMayName) {
 // listener's place is what is saved from then on.
 TEST_F(Player, SavesTheListenersPlaceWhenTheyStartFirst) {
   std::string folder = shell_quoted(state_dir_ + "/Big");
-  ASSERT_EQ(std::system((shell_quoted(PBQ_MAKE_ALBUM) + " --folder " + folder + " 3000 >/dev/null").c_str()), 0);
-  run_result first = run("--sink fake --start 2900 " + folder, "until read\nquit\n");
+  ASSERT_EQ(std::system((shell_quoted(PBQ_MAKE_ALBUM) + " --folder " + folder + " 10000 >/dev/null").c_str()), 0);
+  run_result first = run("--sink fake --start 9900 " + folder, "until read\nquit\n");
   ASSERT_EQ(first.status, 0) << first.output;
   std::string far = saved_track();
-  ASSERT_NE(far.find("/Big/029"), std::string::npos) << far;  // 029xx.wav
-  // Typed a moment after the first files arrived, long before the last ones are read.
-  run_result second = run_fed("--sink fake " + folder, "sleep 2; echo 'jump 0'; sleep 1; echo quit");
+  ASSERT_NE(far.find("/Big/099"), std::string::npos) << far;  // 099xx.wav
+  // Typed a moment after the first files arrived, long before the last ones are
+  // read (10,000 files take seconds).
+  run_result second = run_fed("--sink fake " + folder, "sleep 1; echo 'jump 0'; sleep 1; echo quit");
   EXPECT_EQ(second.status, 0) << second.output;
   EXPECT_TRUE(in_order(second.output, {"> jump 0", "play #0 00001.wav", "> quit"}));
   EXPECT_NE(saved_track(), far) << second.output;
