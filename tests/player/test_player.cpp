@@ -780,7 +780,9 @@ TEST_F(Player, AFailedFirstEntryWhileReadingWaitsForTheRest) {
     SCOPED_TRACE("run " + std::to_string(run_number));
     run_result r = run(args, "until ended 2\nquit\n");
     EXPECT_EQ(r.status, 0) << r.output;
-    EXPECT_TRUE(in_order(r.output, {"play #", "00001.wav", "> quit"})) << r.output;
+    // The first run goes on past the broken entry; the next resumes where it stopped.
+    if (run_number == 0) EXPECT_TRUE(in_order(r.output, {"cannot play #0 Broken", "play #1 00001.wav", "> quit"}));
+    else EXPECT_TRUE(in_order(r.output, {"resume #", ".wav", "> quit"}));
     EXPECT_EQ(r.output.find("nothing left in the queue"), std::string::npos) << r.output;
     EXPECT_EQ(saved_track().find("broken"), std::string::npos) << saved_track();
   }
