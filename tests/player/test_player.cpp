@@ -727,6 +727,10 @@ TEST_F(Player, OpensOnlyWhatAnEntryMayName) {
   std::string m3u = file("list.m3u",
                          "#EXTINF:1,Fifo\nfifo.mp3\nfifo.mp3\n#EXTINF:1,Fd\nfd://0\nfd://0\nAct1:Overture.wav\n"
                          "#EXTINF:1,Caf\xe9\nCaf\xe9.wav\nCaf\xe9.wav\n");
+  std::string folder = state_dir_ + "/withfifo";
+  ASSERT_EQ(mkdir(folder.c_str(), 0755), 0);
+  ASSERT_EQ(mkfifo((folder + "/01 fifo.mp3").c_str(), 0644), 0);
+  ASSERT_EQ(std::system((copy + shell_quoted(folder + "/02 tone.wav")).c_str()), 0);
   struct entries_case {
     std::string source;
     std::vector<std::string> expected;  // in this order
@@ -740,6 +744,8 @@ TEST_F(Player, OpensOnlyWhatAnEntryMayName) {
        {"list.m3u:2 fifo.mp3: a FIFO, not a regular file", "list.m3u:3 fifo.mp3: a FIFO, not a regular file",
         "list.m3u:5 fd://0: not an address pbq-play opens", "list.m3u:6 fd://0: not an address pbq-play opens",
         "play #0 Act1:Overture.wav", "play #1 Caf\xc3\xa9 (0:01)", "play #2 Caf\xc3\xa9.wav", "stop: the queue is over"}},
+      // A folder's FIFO is passed by, as its other files that are not audio.
+      {folder, {"play #0 02 tone.wav", "read 1 entries", "stop: the queue is over"}},
   };
   for (const entries_case &c : cases) {
     SCOPED_TRACE(c.source);

@@ -164,7 +164,7 @@ TEST_F(Scan, WalksATreeDeeperThanTheOpenFileLimit) {
   rlimit before;
   ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &before), 0);
   rlimit low = before;
-  low.rlim_cur = open_now + 8;  // room for the walk's one directory, and little more
+  low.rlim_cur = open_now + player::k_open_directories + 7;  // room for the walk's directories, and little more
   ASSERT_LT(low.rlim_cur, static_cast<rlim_t>(k_depth));
   ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &low), 0);
   collected c = run_scan({folder(dir_ + "/deep")});
