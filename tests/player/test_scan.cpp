@@ -176,7 +176,8 @@ TEST_F(Scan, WalksATreeDeeperThanTheOpenFileLimit) {
 
 // What is to have its tags read is checked again just before: a FIFO (made so since
 // it was listed) is skipped, never handed to the discoverer, which would block on it.
-// GStreamer's own threads run here, so a thread checker's build leaves this to the others.
+// The discoverer's GLib, not built for the thread checker, reports its own slice
+// allocator there: the thread checker's build leaves this case to the others.
 TEST_F(Scan, NeverHandsTheDiscovererAFifo) {
 #if defined(__SANITIZE_THREAD__)
   GTEST_SKIP() << "GStreamer's discoverer runs here: checked in the other builds";
