@@ -158,6 +158,10 @@ bool player::load(const options &opt) {
     return false;
   }
   base_dir_ = list.base_dir;
+  // What the queue left out, a line each (up to the same bound as the scan's).
+  std::vector<std::string> dropped = dropped_entries(session_.tracks_json(), opt.tracks_path);
+  for (size_t i = 0; i < dropped.size() && i < k_skip_lines_shown; i++) say(dropped[i]);
+  if (dropped.size() > k_skip_lines_shown) say("... and " + std::to_string(dropped.size() - k_skip_lines_shown) + " more left out");
   return true;
 }
 
@@ -324,6 +328,7 @@ void player::start_current(double start_seconds) {
   const cli::queue_head &head = session_.read().head();
   if (!head.current_track) return stop(false);  // nothing yet: a scan's first entry still starts
   awaiting_first_start_ = false;
+  if (saved_resume_) drop_saved_place();  // the listener chose what plays: its place is saved from now on
   media m = locate(head.current_track->url, base_dir_);
   if (m.problem.empty()) {
     // After a run of skips, the entry that plays is shown once, with the queue.
@@ -367,7 +372,8 @@ bool player::skip_unplayable() {
     unplayable_since_ms_ = now();
     unplayable_from_ = head.current;
   }
-  if (unplayable_in_a_row_ >= static_cast<int64_t>(head.count)) {
+  // While sources are read, the queue is not all there: the next entries may play.
+  if (unplayable_in_a_row_ >= static_cast<int64_t>(head.count) && !scanning()) {
     give_up(true);
     return false;
   }

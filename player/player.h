@@ -90,6 +90,7 @@ class player final : public cli::engine_hooks, public bus_host {
   static gboolean on_scan_ready(gpointer self);
   void take_scanned();
   bool first_start();
+  void drop_saved_place();
   void scan_finished();
   void show_progress();
   bool scanning() const { return scan_ != nullptr; }
@@ -165,7 +166,7 @@ class player final : public cli::engine_hooks, public bus_host {
   status_line *status_line_ = nullptr;
   int64_t last_progress_ms_ = 0;
   std::string tracks_path_;
-  std::string scanned_json_;            // the tracks appended so far, as a track list without its "]"
+  std::string scanned_json_;            // while a saved place is looked for: the tracks so far, as a list without its "]"
   bool awaiting_first_start_ = false;   // nothing played yet: the first entry (or the saved one) starts
   std::optional<std::string> saved_resume_;  // the resume document, until its track is found
   std::string saved_url_;

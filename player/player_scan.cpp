@@ -6,7 +6,8 @@
 // - resume: the saved settings apply at once; the saved track starts, at its
 //   place, as soon as the scan reaches it (and the first entry if it never does);
 // - shuffle: each arriving entry takes a random place among those still to play,
-//   so that a shuffled queue stays shuffled as it grows; `shuffle off` puts what
+//   so that a shuffled queue stays shuffled as it grows (a batch at a time, in one
+//   sweep of the play order: spread.h); `shuffle off` puts what
 //   has arrived in listing order, and the rest is appended in order;
 // - the end of what has arrived is not the end of the queue: playing goes on with
 //   the next entry when it comes.
@@ -15,8 +16,10 @@
 #include <yyjson.h>
 
 #include <cstdio>
+#include <utility>
 
 #include "player.h"
+#include "spread.h"
 #include "text.h"
 
 namespace player {
@@ -74,45 +77,62 @@ gboolean player::on_scan_ready(gpointer self) {
 
 void player::take_scanned() {
   std::vector<scanned> batch = scan_->take();
-  std::optional<cli::queue_head> head;  // as the batch found the queue
-  int64_t current = -1;
-  uint64_t count = 0;
-  size_t appended = 0;
+  // A bounded number of lines for what is left out: a binary playlist is all skips.
+  auto left_out = [this](const std::string &line) {
+    if (scan_skipped_++ < k_skip_lines_shown) say(line);
+  };
+  // In listing order: what is left out is said, and while the saved place is looked
+  // for the tracks are kept as a list to restore it from.
+  std::vector<scanned *> tracks;
   bool saved_found = false;
   for (scanned &s : batch) {
     if (!s.skipped.empty()) {
-      say(s.skipped);
-      scan_skipped_++;
+      left_out(s.skipped);
       continue;
     }
-    if (!head) {
-      head = session_.read().head();
-      current = head->current;
-      count = head->count;
+    if (saved_resume_) {
+      scanned_json_ += scanned_json_.empty() ? "[" : ",";
+      scanned_json_ += s.track;
+      if (s.url == saved_url_) saved_found = true;
     }
-    pbq::result<pbq::added> added = session_.queue().add_to_queue(s.track);
+    tracks.push_back(&s);
+  }
+  std::optional<cli::queue_head> head;  // as the batch found the queue
+  if (!tracks.empty()) head = session_.read().head();
+  bool shuffled = head && head->shuffled;
+  if (shuffled) {
+    // The batch's own order at random; spread_moves then gives it random places.
+    for (size_t i = tracks.size(); i > 1; i--) {
+      std::swap(tracks[i - 1], tracks[static_cast<size_t>(g_random_int_range(0, static_cast<gint32>(i)))]);
+    }
+  }
+  int64_t current = head ? head->current : -1;
+  uint64_t count = head ? head->count : 0;
+  size_t appended = 0;
+  int32_t arriving = 0;  // appended behind the current entry, shuffle on
+  for (scanned *s : tracks) {
+    pbq::result<pbq::added> added = session_.queue().add_to_queue(s->track);
     if (!added) {
-      say("skipped " + cli::printable(s.url) + ": " + added.error());
-      scan_skipped_++;
+      left_out("skipped " + cli::printable(s->url) + ": " + added.error());
       continue;
     }
     count++;
     appended++;
     scan_entries_++;
     if (added.value() == pbq::added::started) current = 0;
-    if (head->shuffled && current >= 0 && added.value() == pbq::added::queued) {
-      auto up_next = static_cast<int32_t>(count - static_cast<uint64_t>(current) - 1);
-      if (up_next > 1) session_.queue().move_up_next(up_next - 1, g_random_int_range(0, up_next));
+    else if (shuffled && current >= 0) arriving++;
+  }
+  if (arriving > 0) {
+    auto up_next = static_cast<int32_t>(count - static_cast<uint64_t>(current) - 1);
+    for (auto [from, to] : spread_moves(up_next, arriving, [](int32_t n) { return g_random_int_range(0, n); })) {
+      (void)session_.queue().move_up_next(from, to);
     }
-    scanned_json_ += scanned_json_.empty() ? "[" : ",";
-    scanned_json_ += s.track;
-    if (saved_resume_ && s.url == saved_url_) saved_found = true;
   }
 
   if (saved_found && awaiting_first_start_) {
     pbq::queue relaunched;
     pbq::result<pbq::resumed> r = relaunched.restore_resume_json(*saved_resume_, scanned_json_ + "]");
-    saved_resume_.reset();
+    drop_saved_place();
     if (r && r.value().found) {
       session_.queue() = std::move(relaunched);
       double at = r.value().position;
@@ -147,7 +167,7 @@ void player::take_scanned() {
 // plays; false while it has not arrived yet.
 bool player::first_start() {
   if (saved_resume_ && !scan_->finished()) return false;  // the saved track may still come
-  saved_resume_.reset();
+  drop_saved_place();
   std::optional<cli::queue_head> head = session_.read().head();
   if (head->count == 0) return false;
   if (start_index_ > 0 && head->count <= static_cast<uint64_t>(start_index_) && !scan_->finished()) return false;
@@ -174,8 +194,18 @@ void player::show_progress() {
                      (p.listed ? "" : " found so far") + " ready");
 }
 
+// The saved place no longer waits for its track: it was found, the scan ended
+// without it, or the listener started something else. From now on the place the
+// player has is what is saved.
+void player::drop_saved_place() {
+  saved_resume_.reset();
+  saved_url_.clear();
+  std::string().swap(scanned_json_);
+}
+
 void player::scan_finished() {
   if (status_line_ != nullptr) status_line_->take_down();
+  if (scan_skipped_ > k_skip_lines_shown) say("... and " + std::to_string(scan_skipped_ - k_skip_lines_shown) + " more left out");
   char took[32];
   std::snprintf(took, sizeof took, "%.2f", static_cast<double>(now() - scan_began_ms_) / 1000.0);
   say("read " + std::to_string(scan_entries_) + " entries in " + took + " s" +

@@ -8,8 +8,13 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <condition_variable>
 #include <cstring>
+#include <mutex>
+#include <set>
+#include <utility>
 
+#include "media.h"
 #include "text.h"
 #include "track_json.h"
 
@@ -34,8 +39,18 @@ std::string tag_text(const GstTagList *tags, const char *tag) {
   return out;
 }
 
+// A name or a reason as shown in a line: a binary playlist's "names" run to megabytes.
+constexpr size_t k_shown_bytes = 300;
+
+std::string shortened(const std::string &text) {
+  if (text.size() <= k_shown_bytes) return text;
+  size_t end = k_shown_bytes;
+  while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) end--;  // not inside a character
+  return text.substr(0, end) + "...";
+}
+
 std::string skip_line(const std::string &shown, const std::string &why) {
-  return "skipped " + cli::printable(shown) + ": " + why;
+  return "skipped " + cli::printable(shortened(shown)) + ": " + cli::printable(shortened(why));
 }
 
 scanned as_track(const std::string &url, const std::string &title, const std::string &artist, double duration,
@@ -55,6 +70,9 @@ scanned read_tags(GstDiscoverer *discoverer, const std::string &path, const std:
   std::string address = uri;
   g_free(uri);
   if (discoverer == nullptr) return as_track(address, display_name(path), "", 0.0, shown);
+  // Checked again just before: the discoverer must never be handed what could block
+  // it (a file made a FIFO since it was listed).
+  if (std::string why = check_file(path); !why.empty()) return scanned{"", "", skip_line(shown, why)};
   GError *err = nullptr;
   GstDiscovererInfo *info = gst_discoverer_discover_uri(discoverer, address.c_str(), &err);
   GstDiscovererResult result = info != nullptr ? gst_discoverer_info_get_result(info) : GST_DISCOVERER_ERROR;
@@ -82,72 +100,128 @@ std::pair<dev_t, ino_t> identity(const struct stat &info) { return {info.st_dev,
 
 }  // namespace
 
+// Everything the threads touch: they hold it as long as they run.
+struct scan::state {
+  struct entry {
+    scanned result;
+    std::string path, shown;  // a file whose tags are to be read
+    bool ready = false;
+  };
+
+  state(std::vector<source_item> items, std::function<void()> ready, bool read_tags)
+      : items_(std::move(items)), ready_(std::move(ready)), read_tags_(read_tags) {}
+
+  void walk();
+  void walk_folder(const std::string &dir);
+  void walk_below(const std::string &dir, const std::string &relative);
+  void discover_files();
+  void push(entry e);
+  void skip(const std::string &shown, const std::string &why);
+  bool stopping();
+  void thread_ended();
+
+  std::vector<source_item> items_;
+  std::function<void()> ready_;  // called under the lock, and never once stopping
+  bool read_tags_;
+
+  std::mutex lock_;  // guards the members below it
+  std::condition_variable work_, ended_;
+  std::vector<entry> entries_;
+  size_t next_to_read_ = 0;   // the first entry no discoverer took yet
+  size_t handed_over_ = 0;    // the first entry take() did not hand over yet
+  size_t ready_count_ = 0;
+  size_t running_ = 0;        // threads not ended yet
+  bool listed_ = false;
+  bool stopping_ = false;
+
+  // The walk's own (its thread only): the directories of the folder being walked
+  // seen so far, and those above it, which a link must not lead back into.
+  std::set<std::pair<dev_t, ino_t>> seen_, above_;
+};
+
 scan::scan(std::vector<source_item> items, std::function<void()> ready, bool read_tags)
-    : items_(std::move(items)), ready_(std::move(ready)), read_tags_(read_tags) {
-  threads_.emplace_back([this] { walk(); });
-  for (size_t i = 0; i < k_discoverers; i++) threads_.emplace_back([this] { discover_files(); });
+    : state_(std::make_shared<state>(std::move(items), std::move(ready), read_tags)) {
+  state_->running_ = 1 + k_discoverers;
+  threads_.emplace_back([s = state_] {
+    s->walk();
+    s->thread_ended();
+  });
+  for (size_t i = 0; i < k_discoverers; i++) {
+    threads_.emplace_back([s = state_] {
+      s->discover_files();
+      s->thread_ended();
+    });
+  }
 }
 
 scan::~scan() {
-  {
-    std::lock_guard<std::mutex> guard(lock_);
-    stopping_ = true;
+  std::unique_lock<std::mutex> guard(state_->lock_);
+  state_->stopping_ = true;
+  state_->work_.notify_all();
+  bool all_ended = state_->ended_.wait_for(guard, k_stop_wait, [this] { return state_->running_ == 0; });
+  guard.unlock();
+  for (std::thread &t : threads_) {
+    if (all_ended) t.join();
+    else t.detach();  // it ends when what holds it lets go, or with the process
   }
-  work_.notify_all();
-  for (std::thread &t : threads_) t.join();
 }
 
-bool scan::stopping() {
+void scan::state::thread_ended() {
+  std::lock_guard<std::mutex> guard(lock_);
+  running_--;
+  ended_.notify_all();
+}
+
+bool scan::state::stopping() {
   std::lock_guard<std::mutex> guard(lock_);
   return stopping_;
 }
 
 std::vector<scanned> scan::take() {
-  std::lock_guard<std::mutex> guard(lock_);
+  state &s = *state_;
+  std::lock_guard<std::mutex> guard(s.lock_);
   std::vector<scanned> out;
-  while (handed_over_ < entries_.size() && entries_[handed_over_].ready) {
-    entry &e = entries_[handed_over_];
+  while (s.handed_over_ < s.entries_.size() && s.entries_[s.handed_over_].ready) {
+    state::entry &e = s.entries_[s.handed_over_];
     out.push_back(std::move(e.result));
     // Its texts are in the queue now. It stays ready: a discoverer that has not
     // passed it yet must not take it for a file still to read.
     e.result = scanned{};
     e.path = std::string();
     e.shown = std::string();
-    handed_over_++;
+    s.handed_over_++;
   }
   return out;
 }
 
 bool scan::finished() {
-  std::lock_guard<std::mutex> guard(lock_);
-  return listed_ && handed_over_ == entries_.size();
+  std::lock_guard<std::mutex> guard(state_->lock_);
+  return state_->listed_ && state_->handed_over_ == state_->entries_.size();
 }
 
 scan_progress scan::progress() {
-  std::lock_guard<std::mutex> guard(lock_);
-  return scan_progress{entries_.size(), ready_count_, listed_};
+  std::lock_guard<std::mutex> guard(state_->lock_);
+  return scan_progress{state_->entries_.size(), state_->ready_count_, state_->listed_};
 }
 
-void scan::push(entry e) {
-  bool front_ready;
+void scan::state::push(entry e) {
   {
     std::lock_guard<std::mutex> guard(lock_);
     if (e.ready) ready_count_++;
     entries_.push_back(std::move(e));
-    front_ready = entries_[handed_over_].ready;
+    if (entries_[handed_over_].ready && !stopping_) ready_();
   }
   work_.notify_one();
-  if (front_ready) ready_();
 }
 
-void scan::skip(const std::string &shown, const std::string &why) {
+void scan::state::skip(const std::string &shown, const std::string &why) {
   entry e;
   e.result.skipped = skip_line(shown, why);
   e.ready = true;
   push(std::move(e));
 }
 
-void scan::walk() {
+void scan::state::walk() {
   for (source_item &item : items_) {
     if (stopping()) break;
     switch (item.what) {
@@ -167,15 +241,15 @@ void scan::walk() {
   {
     std::lock_guard<std::mutex> guard(lock_);
     listed_ = true;
+    if (!stopping_) ready_();
   }
   work_.notify_all();
-  ready_();
 }
 
 // Every audio file under `dir`, in natural order of their paths below it. The
 // folders above it are marked first: a link to one of them (to the root, say)
 // would lead the walk over the whole file system.
-void scan::walk_folder(const std::string &dir) {
+void scan::state::walk_folder(const std::string &dir) {
   struct stat info;
   if (stat(dir.c_str(), &info) != 0) return skip(dir, std::strerror(errno));
   above_.clear();
@@ -190,28 +264,34 @@ void scan::walk_folder(const std::string &dir) {
   walk_below(dir, "");
 }
 
-void scan::walk_below(const std::string &dir, const std::string &relative) {
+void scan::state::walk_below(const std::string &dir, const std::string &relative) {
   std::string here = relative.empty() ? dir : dir + "/" + relative;
-  DIR *d = opendir(here.c_str());
-  if (d == nullptr) return skip(here, std::strerror(errno));
   struct child {
     std::string name;
     bool folder;
+    std::pair<dev_t, ino_t> id;  // a folder's
   };
   std::vector<child> children;
-  int fd = dirfd(d);
-  while (dirent *e = readdir(d)) {
-    std::string name = e->d_name;
-    if (name.empty() || name[0] == '.') continue;  // hidden, and . and ..
-    unsigned char type = e->d_type;
-    if (type == DT_LNK || type == DT_UNKNOWN) {
-      // Where a link leads (or what the file system did not say).
+  {
+    // Read whole and closed before going down: one directory open at a time, at
+    // any depth (k_open_directories).
+    DIR *d = opendir(here.c_str());
+    if (d == nullptr) return skip(here, std::strerror(errno));
+    int fd = dirfd(d);
+    while (dirent *e = readdir(d)) {
+      std::string name = e->d_name;
+      if (name.empty() || name[0] == '.') continue;  // hidden, and . and ..
+      unsigned char type = e->d_type;
       struct stat info;
-      if (fstatat(fd, name.c_str(), &info, 0) != 0) continue;
-      type = S_ISDIR(info.st_mode) ? DT_DIR : S_ISREG(info.st_mode) ? DT_REG : DT_UNKNOWN;
+      if (type == DT_LNK || type == DT_UNKNOWN || type == DT_DIR) {
+        // Where a link leads (or what the file system did not say), and a folder's identity.
+        if (fstatat(fd, name.c_str(), &info, 0) != 0) continue;
+        type = S_ISDIR(info.st_mode) ? DT_DIR : S_ISREG(info.st_mode) ? DT_REG : DT_UNKNOWN;
+      }
+      if (type == DT_DIR) children.push_back({name, true, identity(info)});
+      else if (type == DT_REG && has_audio_ending(name)) children.push_back({name, false, {}});
     }
-    if (type == DT_DIR) children.push_back({name, true});
-    else if (type == DT_REG && has_audio_ending(name)) children.push_back({name, false});
+    closedir(d);
   }
   // The folder's names in natural order: files and subfolders together, as a
   // sort of the whole paths would put them.
@@ -225,20 +305,17 @@ void scan::walk_below(const std::string &dir, const std::string &relative) {
     }
     // Each directory once, by device and inode, whatever leads to it: a link
     // back into the tree is walked no more than the tree itself.
-    struct stat info;
-    if (fstatat(fd, c.name.c_str(), &info, 0) != 0) continue;
-    if (above_.count(identity(info)) != 0) {
+    if (above_.count(c.id) != 0) {
       skip(dir + "/" + path, "a link to a folder that holds this one");
-    } else if (!seen_.insert(identity(info)).second) {
+    } else if (!seen_.insert(c.id).second) {
       skip(dir + "/" + path, "a folder already played from another path");
     } else {
       walk_below(dir, path);
     }
   }
-  closedir(d);
 }
 
-void scan::discover_files() {
+void scan::state::discover_files() {
   GstDiscoverer *discoverer = read_tags_ ? gst_discoverer_new(k_discover_timeout, nullptr) : nullptr;
   std::unique_lock<std::mutex> guard(lock_);
   while (true) {
@@ -256,11 +333,7 @@ void scan::discover_files() {
     entries_[index].result = std::move(result);
     entries_[index].ready = true;
     ready_count_++;
-    if (handed_over_ < entries_.size() && entries_[handed_over_].ready) {
-      guard.unlock();
-      ready_();
-      guard.lock();
-    }
+    if (handed_over_ < entries_.size() && entries_[handed_over_].ready && !stopping_) ready_();
   }
   guard.unlock();
   if (discoverer != nullptr) g_object_unref(discoverer);

@@ -5,17 +5,12 @@
 // handed over together, so a queue fills in order from the first file on.
 #pragma once
 
-#include <sys/types.h>
-
-#include <atomic>
-#include <condition_variable>
+#include <chrono>
 #include <cstddef>
 #include <functional>
-#include <mutex>
-#include <set>
+#include <memory>
 #include <string>
 #include <thread>
-#include <utility>
 #include <vector>
 
 #include "sources.h"
@@ -25,6 +20,13 @@ namespace player {
 // How many files have their tags read at once: enough to hide each discovery's
 // waits, few enough not to crowd a small machine.
 constexpr size_t k_discoverers = 4;
+
+// How long the end of a scan waits for its threads to stop.
+constexpr std::chrono::milliseconds k_stop_wait{1000};
+
+// The walk holds one directory open at a time, whatever the depth of the tree: a
+// directory is read whole and closed before the walk goes down into its folders.
+constexpr int k_open_directories = 1;
 
 // One entry of the listing, in order: a track to queue, or why something was left out.
 struct scanned {
@@ -47,7 +49,10 @@ class scan {
   // `read_tags`, files are named after their file names and GStreamer is not asked
   // (the threads' own work alone, as a thread checker sees it).
   scan(std::vector<source_item> items, std::function<void()> ready, bool read_tags = true);
-  ~scan();  // stops the walk and the discoverers, and waits for them
+  // Stops the walk and the discoverers and waits for them, for k_stop_wait at most:
+  // a discoverer stuck on a file (a file system that does not answer) never holds
+  // the player back from quitting. What is left behind calls `ready` no more.
+  ~scan();
   scan(const scan &) = delete;
   scan &operator=(const scan &) = delete;
 
@@ -58,37 +63,10 @@ class scan {
   scan_progress progress();
 
  private:
-  struct entry {
-    scanned result;
-    std::string path, shown;  // a file whose tags are to be read
-    bool ready = false;
-  };
-
-  void walk();
-  void walk_folder(const std::string &dir);
-  void walk_below(const std::string &dir, const std::string &relative);
-  void discover_files();
-  void push(entry e);
-  void skip(const std::string &shown, const std::string &why);
-  bool stopping();
-
-  std::vector<source_item> items_;
-  std::function<void()> ready_;
-  bool read_tags_;
-
-  std::mutex lock_;  // guards the members below it
-  std::condition_variable work_;
-  std::vector<entry> entries_;
-  size_t next_to_read_ = 0;   // the first entry no discoverer took yet
-  size_t handed_over_ = 0;    // the first entry take() did not hand over yet
-  size_t ready_count_ = 0;
-  bool listed_ = false;
-  bool stopping_ = false;
-
-  // The walk's own (its thread only): the directories of the folder being walked
-  // seen so far, and those above it, which a link must not lead back into.
-  std::set<std::pair<dev_t, ino_t>> seen_, above_;
-
+  // What the threads share with the scan, kept alive by the threads as long as
+  // they run: one stuck in GStreamer past the wait at the end is left behind.
+  struct state;
+  std::shared_ptr<state> state_;
   std::vector<std::thread> threads_;
 };
 

@@ -3,6 +3,7 @@
 // the playlist's own title and duration, or its tags read later by the scan.
 #include <gst/gst.h>
 #include <sys/stat.h>
+#include <yyjson.h>
 
 #include <algorithm>
 #include <cctype>
@@ -59,13 +60,26 @@ bool is_playlist(const std::string &path) {
   return ends(".m3u") || ends(".m3u8");
 }
 
+bool is_utf8(const std::string &text) { return g_utf8_validate(text.data(), static_cast<gssize>(text.size()), nullptr); }
+
 // A title as UTF-8: an M3U (not M3U8) playlist is often in Latin-1.
 std::string as_utf8(const std::string &text) {
-  if (g_utf8_validate(text.data(), static_cast<gssize>(text.size()), nullptr)) return text;
+  if (is_utf8(text)) return text;
   gchar *converted = g_convert(text.data(), static_cast<gssize>(text.size()), "UTF-8", "ISO-8859-1", nullptr, nullptr, nullptr);
   std::string out = converted != nullptr ? converted : std::string();
   g_free(converted);
   return out;
+}
+
+// An address as UTF-8, as titles are: a Latin-1 playlist names files that today's
+// systems store in UTF-8. The bytes as written stay when only they name a file (a
+// name stored in Latin-1).
+std::string address_as_utf8(const std::string &address, const std::string &base) {
+  if (is_utf8(address)) return address;
+  std::string converted = as_utf8(address);
+  if (converted.empty() || is_uri(converted)) return converted.empty() ? address : converted;
+  auto exists = [&](const std::string &a) { return check_file(a[0] == '/' ? a : base + a).empty(); };
+  return !exists(converted) && exists(address) ? address : converted;
 }
 
 // A playlist's entries as items: streams and titled entries as they are, local
@@ -75,25 +89,23 @@ void add_playlist(const std::string &path, const std::string &text, std::vector<
   for (const playlist_entry &e : parse_m3u(text)) {
     source_item item;
     item.shown = path + ":" + std::to_string(e.line) + " " + e.address;
-    std::string address = e.address;
-    if (gst_uri_is_valid(address.c_str()) && !gst_uri_has_protocol(address.c_str(), "file")) {
-      // A stream: the engine says if it cannot be played.
-      item.url = address;
+    std::string address = address_as_utf8(e.address, base);
+    media m = locate(address, base);
+    if (!m.problem.empty()) {
+      item.why = m.problem;
+      items->push_back(std::move(item));
+      continue;
+    }
+    if (!g_str_has_prefix(m.uri.c_str(), "file:")) {
+      item.url = address;  // a stream: the engine says if it cannot be played
+    } else if (e.title.empty()) {
+      gchar *local = g_filename_from_uri(m.uri.c_str(), nullptr, nullptr);
+      item.what = source_item::kind::file;
+      item.path = local != nullptr ? local : address;
+      g_free(local);
+      items->push_back(std::move(item));
+      continue;
     } else {
-      media m = locate(address, base);
-      if (!m.problem.empty()) {
-        item.why = m.problem;
-        items->push_back(std::move(item));
-        continue;
-      }
-      if (e.title.empty()) {
-        gchar *local = g_filename_from_uri(m.uri.c_str(), nullptr, nullptr);
-        item.what = source_item::kind::file;
-        item.path = local != nullptr ? local : address;
-        g_free(local);
-        items->push_back(std::move(item));
-        continue;
-      }
       item.url = m.uri;
     }
     item.track = track_json(item.url, as_utf8(e.title), "", e.duration);
@@ -105,12 +117,43 @@ void add_playlist(const std::string &path, const std::string &text, std::vector<
 
 }  // namespace
 
+std::vector<std::string> dropped_entries(std::string_view json, const std::string &shown) {
+  std::vector<std::string> lines;
+  yyjson_doc *doc = yyjson_read(json.data(), json.size(), 0);
+  yyjson_val *root = yyjson_doc_get_root(doc);
+  size_t index, count;
+  yyjson_val *element;
+  yyjson_arr_foreach(root, index, count, element) {
+    const char *why = nullptr;
+    if (!yyjson_is_obj(element)) {
+      why = "not an object";
+    } else if (yyjson_obj_size(element) == 0) {
+      why = "an empty object";
+    } else {
+      // As the queue chooses: "streamURL" when it is a string, else "id".
+      yyjson_val *address = yyjson_obj_get(element, "streamURL");
+      if (!yyjson_is_str(address)) address = yyjson_obj_get(element, "id");
+      if (!yyjson_is_str(address)) why = "no \"streamURL\" or \"id\" string";
+      else if (yyjson_get_len(address) == 0) why = "an empty address";
+      else if (std::memchr(yyjson_get_str(address), '\0', yyjson_get_len(address)) != nullptr) why = "an address holding a NUL byte";
+    }
+    if (why != nullptr) lines.push_back("skipped " + cli::printable(shown) + " entry " + std::to_string(index) + ": " + why);
+  }
+  yyjson_doc_free(doc);
+  return lines;
+}
+
 bool read_sources(const std::vector<std::string> &paths, track_list *list, std::string *error) {
   std::vector<source_item> items;
   for (const std::string &path : paths) {
     struct stat info;
     if (stat(path.c_str(), &info) != 0) {
       *error = "cannot open " + path + ": " + std::strerror(errno);
+      return false;
+    }
+    if (!S_ISDIR(info.st_mode) && !S_ISREG(info.st_mode)) {
+      // Opening it could block (a FIFO) or never end (a device).
+      *error = "cannot open " + path + ": " + special_kind(info.st_mode) + ", not a regular file or a folder";
       return false;
     }
     if (S_ISDIR(info.st_mode)) {

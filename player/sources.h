@@ -5,6 +5,7 @@
 // in the background.
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -23,6 +24,10 @@ struct source_item {
   std::string why;         // skip
 };
 
+// What is left out while reading is said a line each, up to this many; then one
+// line counts the rest. A binary file named as a playlist is nothing but such lines.
+constexpr size_t k_skip_lines_shown = 100;
+
 struct track_list {
   bool is_json = false;  // a JSON track list, named alone: `json`; else `to_scan`
   std::string json;      // the JSON track list as it is
@@ -33,6 +38,11 @@ struct track_list {
 // False with the reason in `error` when a source cannot be read at all, or a JSON
 // track list is named together with anything else.
 bool read_sources(const std::vector<std::string> &paths, track_list *list, std::string *error);
+
+// One "skipped" line for each element of a JSON track list that the queue leaves
+// out for want of a usable address (not an object, an empty one, no "streamURL" or
+// "id" string, an empty one or one holding a NUL), with its place in the list.
+std::vector<std::string> dropped_entries(std::string_view json, const std::string &shown);
 
 // Whether a file's name ends as audio files do: a folder's other files (covers,
 // notes) are passed by.

@@ -15,7 +15,7 @@ std::string track_json(std::string_view url, std::string_view title, std::string
   yyjson_mut_obj_add_strn(doc, track, "streamURL", url.data(), url.size());
   if (!title.empty()) yyjson_mut_obj_add_strn(doc, track, "title", title.data(), title.size());
   if (!artist.empty()) yyjson_mut_obj_add_strn(doc, track, "artist", artist.data(), artist.size());
-  if (duration > 0.0) yyjson_mut_obj_add_real(doc, track, "duration", duration);
+  if (usable_length(duration)) yyjson_mut_obj_add_real(doc, track, "duration", duration);
   size_t length = 0;
   char *text = yyjson_mut_write(doc, 0, &length);
   std::string out = text != nullptr ? std::string(text, length) : std::string();

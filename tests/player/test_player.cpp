@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <sys/wait.h>
 
 #include <algorithm>
@@ -13,6 +14,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <map>
+#include <random>
 #include <set>
 #include <sstream>
 #include <string>
@@ -100,7 +102,7 @@ class Player : public testing::Test {
   run_result run_fed(const std::string &args, const std::string &feed, const std::string &env = "") {
     // Off the session bus (an address that cannot be reached): the MPRIS test has a bus of its own.
     std::string command = "(" + feed + ") | XDG_STATE_HOME=" + shell_quoted(state_dir_) +
-                          " DBUS_SESSION_BUS_ADDRESS=unix:path=/nonexistent " + env + " timeout -s KILL 60 " +
+                          " DBUS_SESSION_BUS_ADDRESS=unix:path=/nonexistent " + env + " " + limits_ + " " +
                           shell_quoted(PBQ_PLAY) + " " + args + " 2>&1";
     run_result r;
     FILE *pipe = popen(command.c_str(), "r");
@@ -127,8 +129,30 @@ class Player : public testing::Test {
     return names;
   }
 
+  // Hostile input: a hang ends in seconds, and memory that grows ends the run (the
+  // address space is capped but under ASan, whose shadow memory takes terabytes of it).
+  void limit_hostile() {
+#if defined(__SANITIZE_ADDRESS__)
+    limits_ = "timeout -s KILL 30";
+#else
+    limits_ = "prlimit --as=3000000000 timeout -s KILL 20";
+#endif
+  }
+
+  // The resume document's "lastTrackURL", or "" when there is none.
+  std::string saved_track() {
+    std::vector<std::string> files = resume_files();
+    if (files.size() != 1) return "";
+    std::string saved = read_text(state_dir_ + "/pbq/" + files[0]);
+    size_t at = saved.find("\"lastTrackURL\":\"");
+    if (at == std::string::npos) return "";
+    at += 16;
+    return saved.substr(at, saved.find('"', at) - at);
+  }
+
   static std::string *album_dir_;
   std::string state_dir_;
+  std::string limits_ = "timeout -s KILL 60";
 };
 
 std::string *Player::album_dir_ = nullptr;
@@ -651,6 +675,123 @@ TEST_F(Player, TakesTheAudioTypesTheDesktopEntryClaims) {
                         "queue\nquit\n");
   EXPECT_EQ(list.status, 0) << list.output;
   EXPECT_NE(list.output.find("#0 "), std::string::npos) << list.output;
+}
+
+// Sources that could block the player or never end: refused before anything is
+// read, with one line; a binary file named as a playlist says a bounded number of lines.
+TEST_F(Player, RefusesSourcesThatCouldBlockOrNeverEnd) {
+  limit_hostile();
+  for (const char *name : {"fifo", "fifo.m3u", "fifo.mp3"}) ASSERT_EQ(mkfifo((state_dir_ + "/" + name).c_str(), 0644), 0);
+  ASSERT_EQ(symlink("/dev/zero", (state_dir_ + "/z.m3u").c_str()), 0);
+  std::string junk;
+  std::mt19937 bytes(31);
+  for (int i = 0; i < (1 << 20); i++) junk += static_cast<char>(bytes() & 0xFF);
+  file("junk.m3u", junk);
+  struct hostile_source {
+    std::string source;
+    int status;
+    std::string message;
+    size_t most_output;
+  };
+  const hostile_source cases[] = {
+      {"fifo", 2, "fifo: a FIFO, not a regular file or a folder", 1000},
+      {"fifo.m3u", 2, "fifo.m3u: a FIFO, not a regular file or a folder", 1000},
+      {"fifo.mp3", 2, "fifo.mp3: a FIFO, not a regular file or a folder", 1000},
+      {"z.m3u", 2, "z.m3u: a character device, not a regular file or a folder", 1000},
+      {"/dev/zero", 2, "/dev/zero: a character device, not a regular file or a folder", 1000},
+      {"junk.m3u", 2, "more left out", 512 * 1024},
+  };
+  for (const hostile_source &c : cases) {
+    SCOPED_TRACE(c.source);
+    std::string path = c.source[0] == '/' ? c.source : state_dir_ + "/" + c.source;
+    run_result r = run("--sink fake --fresh " + shell_quoted(path), "");
+    EXPECT_EQ(r.status, c.status) << r.output.substr(0, 2000);
+    EXPECT_NE(r.output.find(c.message), std::string::npos) << r.output.substr(0, 2000);
+    EXPECT_LE(r.output.size(), c.most_output);
+  }
+}
+
+// Entries of a JSON list and a playlist: only regular files and file, http and
+// https URIs are opened; a name with a colon is a file; a JSON element left out
+// says so; a Latin-1 playlist's addresses are read as its titles are.
+TEST_F(Player, OpensOnlyWhatAnEntryMayName) {
+  limit_hostile();
+  ASSERT_EQ(mkfifo((state_dir_ + "/fifo.mp3").c_str(), 0644), 0);
+  std::string copy = "cp " + shell_quoted(*album_dir_ + "/01.wav") + " ";
+  ASSERT_EQ(std::system((copy + shell_quoted(state_dir_ + "/Act1:Overture.wav")).c_str()), 0);
+  ASSERT_EQ(std::system((copy + shell_quoted(state_dir_ + "/Caf\xc3\xa9.wav")).c_str()), 0);
+  std::string json = file("list.json",
+                          "[{\"streamURL\":\"fifo.mp3\",\"title\":\"Fifo\"},{\"streamURL\":\"fd://0\",\"title\":\"Fd\"},"
+                          "{\"streamURL\":\"/dev/zero\",\"title\":\"Zero\"},{\"streamURL\":\"Act1:Overture.wav\",\"title\":\"Overture\"},"
+                          "7,{\"title\":\"no address\"}]");
+  std::string m3u = file("list.m3u",
+                         "#EXTINF:1,Fifo\nfifo.mp3\nfifo.mp3\n#EXTINF:1,Fd\nfd://0\nfd://0\nAct1:Overture.wav\n"
+                         "#EXTINF:1,Caf\xe9\nCaf\xe9.wav\nCaf\xe9.wav\n");
+  std::string folder = state_dir_ + "/withfifo";
+  ASSERT_EQ(mkdir(folder.c_str(), 0755), 0);
+  ASSERT_EQ(mkfifo((folder + "/01 fifo.mp3").c_str(), 0644), 0);
+  ASSERT_EQ(std::system((copy + shell_quoted(folder + "/02 tone.wav")).c_str()), 0);
+  struct entries_case {
+    std::string source;
+    std::vector<std::string> expected;  // in this order
+  };
+  const entries_case cases[] = {
+      {json,
+       {"skipped " + json + " entry 4: not an object", "skipped " + json + " entry 5: no \"streamURL\" or \"id\" string",
+        "cannot play #0 Fifo (-:--): a FIFO, not a regular file", "cannot play #1 Fd (-:--): not an address pbq-play opens",
+        "cannot play #2 Zero (-:--): a character device, not a regular file", "play #3 Overture", "stop: the queue is over"}},
+      {m3u,
+       {"list.m3u:2 fifo.mp3: a FIFO, not a regular file", "list.m3u:3 fifo.mp3: a FIFO, not a regular file",
+        "list.m3u:5 fd://0: not an address pbq-play opens", "list.m3u:6 fd://0: not an address pbq-play opens",
+        "play #0 Act1:Overture.wav", "play #1 Caf\xc3\xa9 (0:01)", "play #2 Caf\xc3\xa9.wav", "stop: the queue is over"}},
+      // A folder's FIFO is passed by, as its other files that are not audio.
+      {folder, {"play #0 02 tone.wav", "read 1 entries", "stop: the queue is over"}},
+  };
+  for (const entries_case &c : cases) {
+    SCOPED_TRACE(c.source);
+    run_result r = run("--sink fake --fresh " + shell_quoted(c.source), "");
+    EXPECT_EQ(r.status, 0) << r.output;
+    EXPECT_TRUE(in_order(r.output, c.expected));
+    EXPECT_EQ(r.output.find("file not found"), std::string::npos) << r.output;
+  }
+}
+
+// Playback started by the listener while the saved track is still looked for: the
+// listener's place is what is saved from then on.
+TEST_F(Player, SavesTheListenersPlaceWhenTheyStartFirst) {
+  std::string folder = shell_quoted(state_dir_ + "/Big");
+  ASSERT_EQ(std::system((shell_quoted(PBQ_MAKE_ALBUM) + " --folder " + folder + " 10000 >/dev/null").c_str()), 0);
+  run_result first = run("--sink fake --start 9900 " + folder, "until read\nquit\n");
+  ASSERT_EQ(first.status, 0) << first.output;
+  std::string far = saved_track();
+  ASSERT_NE(far.find("/Big/099"), std::string::npos) << far;  // 099xx.wav
+  // Typed a moment after the first files arrived, long before the last ones are
+  // read (10,000 files take seconds).
+  run_result second = run_fed("--sink fake " + folder, "sleep 1; echo 'jump 0'; sleep 1; echo quit");
+  EXPECT_EQ(second.status, 0) << second.output;
+  EXPECT_TRUE(in_order(second.output, {"> jump 0", "play #0 00001.wav", "> quit"}));
+  EXPECT_NE(saved_track(), far) << second.output;
+  EXPECT_NE(saved_track(), "") << second.output;
+}
+
+// A playlist whose first entry cannot be played while the rest is still read: the
+// player waits for the rest, and the place saved is not the broken entry.
+TEST_F(Player, AFailedFirstEntryWhileReadingWaitsForTheRest) {
+  std::string folder = state_dir_ + "/Big";
+  ASSERT_EQ(std::system((shell_quoted(PBQ_MAKE_ALBUM) + " --folder " + shell_quoted(folder) + " 2000 >/dev/null").c_str()), 0);
+  std::string list = file("first.m3u", "#EXTINF:1,Broken\nbroken.wav\n");
+  file("broken.wav", "not audio at all");
+  std::string args = "--sink fake " + shell_quoted(list) + " " + shell_quoted(folder);
+  for (int run_number = 0; run_number < 2; run_number++) {
+    SCOPED_TRACE("run " + std::to_string(run_number));
+    run_result r = run(args, "until ended 2\nquit\n");
+    EXPECT_EQ(r.status, 0) << r.output;
+    // The first run goes on past the broken entry; the next resumes where it stopped.
+    if (run_number == 0) EXPECT_TRUE(in_order(r.output, {"cannot play #0 Broken", "play #1 00001.wav", "> quit"}));
+    else EXPECT_TRUE(in_order(r.output, {"resume #", ".wav", "> quit"}));
+    EXPECT_EQ(r.output.find("nothing left in the queue"), std::string::npos) << r.output;
+    EXPECT_EQ(saved_track().find("broken"), std::string::npos) << saved_track();
+  }
 }
 
 }  // namespace

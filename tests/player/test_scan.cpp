@@ -4,12 +4,15 @@
 #include <gst/gst.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <mutex>
 #include <string>
@@ -25,7 +28,7 @@ struct collected {
   int wake_ups = 0;
 };
 
-collected run_scan(std::vector<player::source_item> items) {
+collected run_scan(std::vector<player::source_item> items, bool read_tags = false) {
   std::mutex lock;
   std::condition_variable woken;
   bool pending = false;
@@ -38,7 +41,7 @@ collected run_scan(std::vector<player::source_item> items) {
         wake_ups++;
         woken.notify_one();
       },
-      false);
+      read_tags);
   collected out;
   auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
   while (!s.finished()) {
@@ -142,6 +145,64 @@ TEST_F(Scan, StopsWhenDroppedMidWay) {
     player::scan s({folder(dir_)}, [] {}, false);
     if (round % 2 == 1) (void)s.take();
   }
+}
+
+// A tree far deeper than the files a process may have open: the walk holds one
+// directory at a time, so every level is read.
+TEST_F(Scan, WalksATreeDeeperThanTheOpenFileLimit) {
+  constexpr int k_depth = 64;
+  std::string path = dir_ + "/deep";
+  std::vector<std::string> expected;
+  for (int level = 0; level < k_depth; level++) {
+    ASSERT_EQ(mkdir(path.c_str(), 0755), 0) << path;
+    std::ofstream(path + "/" + std::to_string(level) + ".wav") << "x";
+    expected.push_back(std::to_string(level) + ".wav");
+    path += "/d";
+  }
+  size_t open_now = 0;
+  for ([[maybe_unused]] const auto &fd : std::filesystem::directory_iterator("/proc/self/fd")) open_now++;
+  rlimit before;
+  ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &before), 0);
+  rlimit low = before;
+  low.rlim_cur = open_now + player::k_open_directories + 7;  // room for the walk's directories, and little more
+  ASSERT_LT(low.rlim_cur, static_cast<rlim_t>(k_depth));
+  ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &low), 0);
+  collected c = run_scan({folder(dir_ + "/deep")});
+  ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &before), 0);
+  std::vector<std::string> names;
+  for (const player::scanned &e : c.entries) names.push_back(e.url.empty() ? e.skipped : file_name(e));
+  EXPECT_EQ(names, expected);
+}
+
+// What is to have its tags read is checked again just before: a FIFO (made so since
+// it was listed) is skipped, never handed to the discoverer, which would block on it.
+// The discoverer's GLib, not built for the thread checker, reports its own slice
+// allocator there: the thread checker's build leaves this case to the others.
+TEST_F(Scan, NeverHandsTheDiscovererAFifo) {
+#if defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "GStreamer's discoverer runs here: checked in the other builds";
+#endif
+  std::string fifo = dir_ + "/fifo.mp3";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0);
+  player::source_item item;
+  item.what = player::source_item::kind::file;
+  item.path = item.shown = fifo;
+  collected c = run_scan({item}, true);
+  ASSERT_EQ(c.entries.size(), 1u);
+  EXPECT_EQ(c.entries[0].skipped, "skipped " + fifo + ": a FIFO, not a regular file: " + fifo);
+}
+
+// A name or reason of any length is shown shortened, its controls escaped.
+TEST_F(Scan, SkipLinesAreBoundedAndEscaped) {
+  player::source_item item;
+  item.shown = std::string(100000, 'x') + "\x1b[31m";
+  item.why = "file not found: \x1b[2J" + std::string(100000, 'y');
+  collected c = run_scan({item});
+  ASSERT_EQ(c.entries.size(), 1u);
+  const std::string &line = c.entries[0].skipped;
+  EXPECT_LT(line.size(), 1000u) << line.size();
+  EXPECT_EQ(line.find('\x1b'), std::string::npos);
+  EXPECT_NE(line.find("file not found: \\u001b[2J"), std::string::npos) << line;
 }
 
 }  // namespace

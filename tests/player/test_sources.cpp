@@ -1,12 +1,24 @@
-// The text side of a listener's sources: the natural order of a folder's files
-// and the reading of M3U playlists.
+// The text side of a listener's sources: the natural order of a folder's files,
+// the reading of M3U playlists, what an address may name, and where a shuffled
+// scan's entries go.
+#include <gst/gst.h>
 #include <gtest/gtest.h>
+#include <stdlib.h>
+#include <sys/stat.h>
 
 #include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <fstream>
+#include <map>
+#include <random>
 #include <string>
 #include <vector>
 
+#include "media.h"
 #include "sources.h"
+#include "spread.h"
+#include "track_json.h"
 
 namespace {
 
@@ -46,6 +58,9 @@ TEST(Sources, M3uEntries) {
       {"a length past a double, infinite or not a number: unknown",
        "#EXTINF:1e999,Huge\na.wav\n#EXTINF:inf,Inf\nb.wav\n#EXTINF:nan,NaN\nc.wav\n",
        {{"a.wav", "Huge", 0, 2}, {"b.wav", "Inf", 0, 4}, {"c.wav", "NaN", 0, 6}}},
+      {"a length past any track's, or not positive: unknown; a week is the most",
+       "#EXTINF:1e300,Long\na.wav\n#EXTINF:604800,Week\nb.wav\n#EXTINF:604800.5,More\nc.wav\n#EXTINF:-5,Neg\nd.wav\n",
+       {{"a.wav", "Long", 0, 2}, {"b.wav", "Week", 604800, 4}, {"c.wav", "More", 0, 6}, {"d.wav", "Neg", 0, 8}}},
       {"nothing", "#EXTM3U\n", {}},
   };
   for (const m3u_case &c : cases) {
@@ -57,6 +72,125 @@ TEST(Sources, M3uEntries) {
       EXPECT_EQ(got[i].title, c.expected[i].title);
       EXPECT_DOUBLE_EQ(got[i].duration, c.expected[i].duration);
       EXPECT_EQ(got[i].line, c.expected[i].line);
+    }
+  }
+}
+
+// What an address may name: a regular file, or a URI of an allowed scheme; text that
+// only looks like a URI is a file's name.
+TEST(Sources, WhatAnAddressMayName) {
+  gst_init(nullptr, nullptr);
+  std::string dir = testing::TempDir() + "pbq_media_XXXXXX";
+  ASSERT_NE(mkdtemp(dir.data()), nullptr);
+  std::string base = dir + "/";
+  std::ofstream(base + "Act1:Overture.wav") << "x";
+  std::ofstream(base + "plain.wav") << "x";
+  ASSERT_EQ(mkfifo((base + "fifo.mp3").c_str(), 0644), 0);
+  ASSERT_EQ(mkdir((base + "folder").c_str(), 0755), 0);
+  struct address_case {
+    std::string address;
+    std::string uri_starts;  // "" when refused
+    std::string problem;     // a part of the reason
+  };
+  const address_case cases[] = {
+      {"plain.wav", "file://", ""},
+      {"Act1:Overture.wav", "file://", ""},
+      {base + "Act1:Overture.wav", "file://", ""},
+      {"file://" + base + "plain.wav", "file://", ""},
+      {"http://example.org/stream", "http://", ""},
+      {"HTTPS://example.org/stream", "HTTPS://", ""},
+      {"fifo.mp3", "", "a FIFO, not a regular file"},
+      {"file://" + base + "fifo.mp3", "", "a FIFO, not a regular file"},
+      {"/dev/null", "", "a character device, not a regular file"},
+      {"/dev/zero", "", "a character device, not a regular file"},
+      {"folder", "", "a folder, not a file"},
+      {"fd://0", "", "not an address pbq-play opens"},
+      {"FD://0", "", "not an address pbq-play opens"},
+      {"rtsp://example.org/cam", "", "not an address pbq-play opens"},
+      {"fd:0", "", "file not found"},
+      {"Act2:Finale.wav", "", "file not found"},
+      {std::string("plain.wav\0.m3u", 14), "", "NUL"},
+  };
+  for (const address_case &c : cases) {
+    SCOPED_TRACE(c.address);
+    player::media m = player::locate(c.address, base);
+    if (c.uri_starts.empty()) {
+      EXPECT_EQ(m.uri, "");
+      EXPECT_NE(m.problem.find(c.problem), std::string::npos) << m.problem;
+    } else {
+      EXPECT_EQ(m.problem, "");
+      EXPECT_EQ(m.uri.rfind(c.uri_starts, 0), 0u) << m.uri;
+    }
+  }
+  std::system(("rm -rf '" + dir + "'").c_str());
+}
+
+// A JSON list's elements the queue leaves out, a line each with its place.
+TEST(Sources, DroppedEntriesOfAJsonList) {
+  std::string list =
+      "[1, {}, {\"title\":\"no address\"}, {\"streamURL\":\"\"}, {\"streamURL\":\"a\\u0000b\"},"
+      " {\"streamURL\":7, \"id\":\"x.wav\"}, {\"streamURL\":\"ok.wav\"}, \"\\u001b[2J\"]";
+  std::vector<std::string> expected = {"skipped l.json entry 0: not an object", "skipped l.json entry 1: an empty object",
+                                       "skipped l.json entry 2: no \"streamURL\" or \"id\" string",
+                                       "skipped l.json entry 3: an empty address",
+                                       "skipped l.json entry 4: an address holding a NUL byte",
+                                       "skipped l.json entry 7: not an object"};
+  EXPECT_EQ(player::dropped_entries(list, "l.json"), expected);
+  EXPECT_TRUE(player::dropped_entries("{\"not\":\"a list\"}", "l.json").empty());
+}
+
+TEST(Sources, TrackLengthsOutOfRangeAreUnknown) {
+  EXPECT_EQ(player::track_json("a", "", "", 1e300), "{\"streamURL\":\"a\"}");
+  EXPECT_EQ(player::track_json("a", "", "", -1), "{\"streamURL\":\"a\"}");
+  EXPECT_EQ(player::track_json("a", "", "", 90), "{\"streamURL\":\"a\",\"duration\":90.0}");
+}
+
+// The moves of a shuffled batch, applied as the queue applies them (take the last
+// entry, insert it at the place): a permutation that keeps the old entries' order,
+// and over many draws each new entry equally likely at each place.
+TEST(Sources, ShuffledArrivalsSpreadEvenly) {
+  std::mt19937 engine(7);
+  auto random_below = [&](int32_t n) { return static_cast<int32_t>(std::uniform_int_distribution<int32_t>(0, n - 1)(engine)); };
+  struct spread_case {
+    int32_t old_entries, arriving;
+  };
+  for (spread_case c : {spread_case{0, 5}, spread_case{5, 1}, spread_case{4, 3}, spread_case{1, 6}, spread_case{10, 10}}) {
+    SCOPED_TRACE(std::to_string(c.old_entries) + " + " + std::to_string(c.arriving));
+    int32_t total = c.old_entries + c.arriving;
+    std::map<std::pair<int32_t, int32_t>, int> where;  // (entry, place) -> times
+    constexpr int k_rounds = 20000;
+    for (int round = 0; round < k_rounds; round++) {
+      std::vector<int32_t> order(static_cast<size_t>(total));
+      for (int32_t i = 0; i < total; i++) order[static_cast<size_t>(i)] = i;
+      std::vector<std::pair<int32_t, int32_t>> moves = player::spread_moves(total, c.arriving, random_below);
+      ASSERT_LE(moves.size(), static_cast<size_t>(c.arriving));
+      for (auto [from, to] : moves) {
+        ASSERT_EQ(from, total - 1);
+        int32_t id = order.back();
+        order.pop_back();
+        order.insert(order.begin() + to, id);
+      }
+      std::vector<int32_t> sorted = order;
+      std::sort(sorted.begin(), sorted.end());
+      for (int32_t i = 0; i < total; i++) ASSERT_EQ(sorted[static_cast<size_t>(i)], i);
+      int32_t last_old = -1;
+      for (int32_t place = 0; place < total; place++) {
+        int32_t id = order[static_cast<size_t>(place)];
+        if (id < c.old_entries) {
+          ASSERT_GT(id, last_old) << "the old entries keep their order";
+          last_old = id;
+        }
+        where[{id, place}]++;
+      }
+    }
+    // A batch in random order (as the player shuffles it first) makes each new entry
+    // uniform; here the batch's order is fixed, so the batch as a whole is what is
+    // uniform: every place holds a new entry arriving/total of the time.
+    for (int32_t place = 0; place < total; place++) {
+      int held = 0;
+      for (int32_t id = c.old_entries; id < total; id++) held += where[{id, place}];
+      double expected = static_cast<double>(k_rounds) * c.arriving / total;
+      EXPECT_NEAR(held, expected, 5 * std::sqrt(expected) + 1) << "place " << place;
     }
   }
 }
