@@ -653,4 +653,85 @@ TEST_F(Player, TakesTheAudioTypesTheDesktopEntryClaims) {
   EXPECT_NE(list.output.find("#0 "), std::string::npos) << list.output;
 }
 
+// Input a hostile user, a wrong redirection or a broken file gives pbq-play, each
+// run under a timeout and a memory cap so that a regression fails in seconds: it
+// neither hangs nor grows. Numbers are checked where they enter (a resume document
+// and typed commands alike), a seek typed while the next track is starting is kept,
+// an endless line or a device on the input is refused with one line while the album
+// plays, nothing typed reaches the terminal raw, and a resume document that cannot
+// be saved is an error.
+TEST_F(Player, HostileInputNeitherFreezesNorGrows) {
+  using namespace std::string_literals;
+  // A normal run holds about 55 MB of data (120 MB resident under ASan's runtime is
+  // well above its 40): that, the line limit and 50 MB, rounded up.
+  constexpr int k_memory_cap_mb = 112;
+#if defined(__SANITIZE_ADDRESS__)
+  const std::string cap = "ASAN_OPTIONS=\"${ASAN_OPTIONS}:hard_rss_limit_mb=" + std::to_string(k_memory_cap_mb) + "\" ";
+  const std::string limit = "";
+#else
+  const std::string cap = "";
+  const std::string limit = "prlimit --data=" + std::to_string(k_memory_cap_mb << 20) + " ";
+#endif
+  std::string far_place = file("far.json", "{\"lastTrackURL\":\"01.wav\",\"lastTrackTime\":1e12,\"repeatMode\":0,"
+                                           "\"isShuffled\":false,\"playbackRate\":1.0}");
+  std::string before_long_line = file("before.txt",
+                                      "until 0.1\nrestore " + far_place + "\nuntil ended\n"
+                                      "next\nseek 1\nuntil 1.2\nstatus\n"
+                                      "seek nan\nseek inf\nseek 1e999\nuntil nan\nuntil -inf\n"
+                                      "pause now\nstatus please\n\x1b]0;pwned\x07status\n");
+  std::string after_long_line = file("after.txt", "\nstatus\nseek 1e300\nstatus\0junk\nquit\n"s);
+  std::string not_a_folder = file("state-file", "");
+  struct hostile_case {
+    const char *name;
+    std::string album;
+    std::string input;  // a shell redirection or a command feeding standard input
+    std::string env;
+    int status;
+    std::vector<std::string> expected;  // in this order
+    std::vector<std::string> absent;
+  };
+  const hostile_case cases[] = {
+      {"numbers, a seek as the next track starts, stray words, escapes, a 3 MB line, a NUL byte", long_album(),
+       "< <(cat " + shell_quoted(before_long_line) + "; head -c 3000000 /dev/zero | tr '\\0' a; cat " +
+           shell_quoted(after_long_line) + ")",
+       "", 3,
+       {"relaunched: play #0 Tone 1", "play #1 Tone 2", "> next", "play #2 Tone 3", "> seek 1", "seek to 0:01",
+        "> status", "playing #2 Tone 3 (554 Hz) - pbq test signal (0:02) at 0:01", "error: seek nan: not a number",
+        "error: seek inf: too large", "error: seek 1e999: too large", "error: until nan: not a number",
+        "error: until -inf: too large", "> pause now", "error: usage: pause", "error: usage: status",
+        "> \\u001b]0;pwned\\u0007status", "error: an input line longer than 1048576 bytes: refused", "> status\n",
+        "> seek 1e300", "error: the input is not text (a NUL byte): the rest of it is not read",
+        "stop: the queue is over"},
+       {"\x1b", "nothing is playing", "paused", "aaaa", "> quit", "junk"}},
+      {"/dev/zero as the input: one line, and the album plays", album(), "< /dev/zero", "", 3,
+       {"play #0 Tone 1", "error: the input is not text (a NUL byte)", "play #1 Tone 2", "play #2 Tone 3",
+        "stop: the queue is over"},
+       {"longer than"}},
+      {"a seek at launch is kept; a resume document that cannot be saved is an error", long_album(),
+       "<<< $'next\\nseek 1\\nstatus\\nuntil 1.2\\nstatus\\nquit'", "XDG_STATE_HOME=" + shell_quoted(not_a_folder), 5,
+       {"> seek 1", "seek to 0:01", "about to play #1 Tone 2 (494 Hz) - pbq test signal (0:02) from 1.000 s",
+        "playing #1 Tone 2 (494 Hz) - pbq test signal (0:02) at 0:01", "> quit",
+        "error: cannot save the resume document: cannot create " + not_a_folder},
+       {"nothing is playing"}},
+  };
+  for (const hostile_case &c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string command = "XDG_STATE_HOME=" + shell_quoted(state_dir_) + " DBUS_SESSION_BUS_ADDRESS=unix:path=/nonexistent " +
+                          c.env + " " + cap + "timeout -s KILL 30 " + limit + shell_quoted(PBQ_PLAY) +
+                          " --sink fake --fresh " + shell_quoted(c.album) + " " + c.input + " 2>&1";
+    FILE *pipe = popen(("bash " + shell_quoted(file("hostile.sh", command))).c_str(), "r");
+    ASSERT_NE(pipe, nullptr);
+    std::string output;
+    char buffer[4096];
+    size_t n;
+    while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) output.append(buffer, n);
+    int raw = pclose(pipe);
+    EXPECT_EQ(WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw), c.status) << output.substr(0, 8000);
+    EXPECT_TRUE(in_order(output.substr(0, 100000), c.expected));
+    for (const std::string &text : c.absent) {
+      EXPECT_EQ(output.find(text), std::string::npos) << "unexpected: " << text << "\n" << output.substr(0, 8000);
+    }
+  }
+}
+
 }  // namespace
