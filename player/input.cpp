@@ -240,7 +240,8 @@ bool player::player_command(const std::string &command, const std::string &args)
   } else if (command == "seek") {
     std::optional<int64_t> whole = cli::parse_duration(args);
     std::string why;
-    std::optional<double> seconds = whole ? std::optional<double>(static_cast<double>(*whole)) : cli::parse_finite(args, &why);
+    std::optional<double> seconds =
+        whole ? std::optional<double>(static_cast<double>(*whole)) : cli::parse_finite(args, &why);
     if (args.empty() || (seconds && *seconds < 0)) return fail("usage: seek SECONDS"), true;
     if (!seconds) return fail("seek " + cli::printable(args) + ": " + why + "; usage: seek SECONDS"), true;
     double to = place_in_file(*seconds);
@@ -277,7 +278,9 @@ bool player::player_command(const std::string &command, const std::string &args)
       // A position never reached (NaN) would hold the input for good.
       std::string why;
       w.position = cli::parse_finite(words[0], &why);
-      if (!w.position) return fail("until " + cli::printable(words[0]) + ": " + why + "; usage: until SECONDS|ended [N]|read"), true;
+      if (!w.position) {
+        return fail("until " + cli::printable(words[0]) + ": " + why + "; usage: until SECONDS|ended [N]|read"), true;
+      }
     }
     waiting_ = w;
   } else {
