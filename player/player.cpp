@@ -22,8 +22,9 @@ namespace {
 
 constexpr guint k_tick_ms = 100;            // sleep timer, script waits
 constexpr int64_t k_save_every_ms = 5000;   // the resume document while playing
-// The most of a script waiting at launch that runs before the first track starts.
-constexpr size_t k_launch_backlog_bytes = cli::k_max_line_bytes;
+// The most of a script waiting at launch that runs before the first track starts:
+// a script's settings, not a flood (the rest runs as it plays).
+constexpr size_t k_launch_backlog_bytes = 64 * 1024;
 
 // A run of entries that cannot be played ends playback after this many, or after
 // this long, whichever comes first. A real album has a broken file or two; a
