@@ -32,31 +32,40 @@ constexpr const char *k_player_help = R"(player commands:
 // Read per turn of the main loop: the player, its clock and the bus have their
 // turn between two pieces, whatever floods the input.
 constexpr size_t k_input_piece_bytes = 16 * 1024;
+// Lines run per turn: a flood of commands cannot hold playback up either.
+constexpr size_t k_lines_per_turn = 16;
 
 }  // namespace
 
 gboolean player::on_input(GIOChannel *, GIOCondition, gpointer self) {
   auto *p = static_cast<player *>(self);
-  // A wait holds the lines read so far: nothing more is read until they ran, so
-  // that a script that runs ahead is never held whole.
-  if (p->lines_.empty()) {
-    p->read_input(k_input_piece_bytes);
-    p->run_lines();
-  }
-  if (p->input_closed_) {
-    p->input_watch_ = 0;
-    p->tick();
-    return FALSE;
-  }
-  if (!p->lines_.empty()) {
-    p->input_watch_ = 0;  // watch_input() again once the wait is over
-    return FALSE;
-  }
-  return TRUE;
+  p->input_watch_ = 0;
+  p->read_input(k_input_piece_bytes);
+  p->run_lines(k_lines_per_turn);
+  p->go_on_with_input();
+  if (p->input_closed_) p->tick();
+  return FALSE;  // go_on_with_input() watches again once the lines read so far ran
 }
 
-void player::watch_input() {
-  if (input_closed_ || input_watch_ != 0 || !lines_.empty() || quitting_) return;
+gboolean player::on_more_lines(gpointer self) {
+  auto *p = static_cast<player *>(self);
+  p->lines_source_ = 0;
+  p->run_lines(k_lines_per_turn);
+  p->go_on_with_input();
+  if (p->input_closed_) p->tick();
+  return FALSE;
+}
+
+// After lines ran: the next few on a later turn of the loop, or more input once
+// they all ran. Nothing more is read while lines wait (for `until`, or their
+// turn), so that input that runs ahead is never held whole.
+void player::go_on_with_input() {
+  if (quitting_ || waiting_) return;  // check_wait() goes on once the wait is over
+  if (!lines_.empty()) {
+    if (lines_source_ == 0) lines_source_ = g_idle_add(on_more_lines, this);
+    return;
+  }
+  if (input_closed_ || input_watch_ != 0) return;
   GIOChannel *channel = g_io_channel_unix_new(STDIN_FILENO);
   input_watch_ = g_io_add_watch(channel, static_cast<GIOCondition>(G_IO_IN | G_IO_HUP | G_IO_ERR), on_input, this);
   g_io_channel_unref(channel);
@@ -119,8 +128,8 @@ void player::take_input(std::string_view data) {
   }
 }
 
-void player::run_lines() {
-  while (!waiting_ && !lines_.empty() && !quitting_) {
+void player::run_lines(size_t most) {
+  for (size_t ran = 0; ran < most && !waiting_ && !lines_.empty() && !quitting_; ran++) {
     input_line line = std::move(lines_.front());
     lines_.pop_front();
     if (line.refusal.empty()) run_line(line.text);

@@ -24,7 +24,7 @@ constexpr guint k_tick_ms = 100;            // sleep timer, script waits
 constexpr int64_t k_save_every_ms = 5000;   // the resume document while playing
 // The most of a script waiting at launch that runs before the first track starts:
 // a script's settings, not a flood (the rest runs as it plays).
-constexpr size_t k_launch_backlog_bytes = 64 * 1024;
+constexpr size_t k_launch_backlog_bytes = 16 * 1024;
 
 // A run of entries that cannot be played ends playback after this many, or after
 // this long, whichever comes first. A real album has a broken file or two; a
@@ -110,7 +110,7 @@ int player::run(const options &opt) {
   launching_ = false;
   perform_pending();
   after_change();
-  watch_input();
+  go_on_with_input();
   g_timeout_add(k_tick_ms, on_tick, this);
   g_unix_signal_add(SIGINT, on_signal, this);
   g_unix_signal_add(SIGTERM, on_signal, this);
@@ -450,8 +450,7 @@ void player::check_wait() {
   else done = done || ends_seen_ >= waiting_->ends;
   if (!done) return;
   waiting_.reset();
-  run_lines();
-  watch_input();
+  go_on_with_input();  // the lines that waited run from the next turn on
   tick();
 }
 

@@ -108,8 +108,9 @@ class player final : public cli::engine_hooks, public bus_host {
   static gboolean on_signal(gpointer self);
   void read_input(size_t budget);
   void take_input(std::string_view data);
-  void watch_input();
-  void run_lines();
+  static gboolean on_more_lines(gpointer self);
+  void go_on_with_input();
+  void run_lines(size_t most = SIZE_MAX);
   void run_line(const std::string &line);
   void run_command(std::string_view line);
   bool player_command(const std::string &command, const std::string &args);
@@ -188,6 +189,7 @@ class player final : public cli::engine_hooks, public bus_host {
   bool input_closed_ = false;
   bool interactive_ = false;
   guint input_watch_ = 0;
+  guint lines_source_ = 0;  // the next lines read, on a later turn
   std::optional<wait_for> waiting_;
 };
 
