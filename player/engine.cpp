@@ -55,6 +55,11 @@ bool auto_found_a_device(GstElement *sink) {
 
 }  // namespace
 
+double place_in_file(double seconds) {
+  if (!(seconds > 0.0)) return 0.0;  // NaN too
+  return seconds < k_latest_seconds ? seconds : k_latest_seconds;
+}
+
 engine::~engine() {
   if (playbin_ != nullptr) {
     hold_hand_overs();
@@ -121,6 +126,7 @@ void engine::play(const std::string &uri, double start) {
   g_object_set(playbin_, "uri", uri.c_str(), nullptr);
   current_uri_ = uri;
   pending_start_.reset();
+  start = place_in_file(start);
   if (start > 0.0) pending_start_ = start;
   {
     std::lock_guard<std::mutex> guard(lock_);
@@ -165,9 +171,14 @@ void engine::hold_hand_overs() {
 }
 
 bool engine::seek(double seconds) {
-  if (GST_STATE(playbin_) < GST_STATE_PAUSED) return false;
-  if (pending_start_) {
-    pending_start_ = seconds;  // not ready yet: seek there once it is
+  if (GST_STATE_TARGET(playbin_) < GST_STATE_PAUSED) return false;  // stopped
+  seconds = place_in_file(seconds);
+  if (pending_start_ || GST_STATE(playbin_) < GST_STATE_PAUSED) {
+    // Not ready yet (a file just opened): a seek now would be lost; the
+    // finished state change (on_async_done) goes there.
+    pending_start_ = seconds;
+    std::lock_guard<std::mutex> guard(lock_);
+    hold_hand_over_ = true;
     return true;
   }
   apply_seek(seconds);
@@ -252,7 +263,7 @@ void engine::apply_seek(double seconds) {
     play(uri, seconds);
     return;
   }
-  auto at = static_cast<gint64>(seconds > 0.0 ? seconds * GST_SECOND : 0.0);
+  auto at = static_cast<gint64>(place_in_file(seconds) * GST_SECOND);
   gst_element_seek(playbin_, rate_, GST_FORMAT_TIME,
                    static_cast<GstSeekFlags>(GST_SEEK_FLAG_FLUSH | GST_SEEK_FLAG_ACCURATE), GST_SEEK_TYPE_SET, at,
                    GST_SEEK_TYPE_NONE, static_cast<gint64>(GST_CLOCK_TIME_NONE));

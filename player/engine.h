@@ -15,6 +15,15 @@
 
 namespace player {
 
+// The latest place the engine goes to, in seconds: about 285 years, so that a
+// nanosecond count of it fits GStreamer's signed 64 bits; past every track's end.
+constexpr double k_latest_seconds = 9e9;
+
+// `seconds` as a place in a file: 0 before the start and for NaN, at most
+// k_latest_seconds. Every position from a listener, a resume file or the bus goes
+// through it before it becomes a count of nanoseconds.
+double place_in_file(double seconds);
+
 // The entry queued for gapless playback: its queue index and address at the time.
 struct follow_up {
   int64_t index = -1;
@@ -45,6 +54,8 @@ class engine {
   void pause();
   void resume();
   void stop();
+  // Goes to `seconds` (through place_in_file). A file still starting keeps the
+  // place and goes there once it is ready; false only when nothing is loaded.
   bool seek(double seconds);
   // The rate, applied with the pitch kept; stays in force for the next files,
   // handed over without a gap as at the normal rate.

@@ -3,6 +3,7 @@
 #include <poll.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <string>
 #include <vector>
@@ -28,54 +29,112 @@ constexpr const char *k_player_help = R"(player commands:
   quit                      save where you are and leave (end of input does too, once nothing plays)
 )";
 
+// Read per turn of the main loop: the player, its clock and the bus have their
+// turn between two pieces, whatever floods the input.
+constexpr size_t k_input_piece_bytes = 16 * 1024;
+// Lines run per turn: a flood of commands cannot hold playback up either.
+constexpr size_t k_lines_per_turn = 16;
+
 }  // namespace
 
 gboolean player::on_input(GIOChannel *, GIOCondition, gpointer self) {
   auto *p = static_cast<player *>(self);
-  p->read_input(false);
-  p->run_lines();
-  if (p->input_closed_) {
-    p->input_watch_ = 0;
-    p->tick();
-    return FALSE;
-  }
-  return TRUE;
+  p->input_watch_ = 0;
+  p->read_input(k_input_piece_bytes);
+  p->run_lines(k_lines_per_turn);
+  p->go_on_with_input();
+  if (p->input_closed_) p->tick();
+  return FALSE;  // go_on_with_input() watches again once the lines read so far ran
 }
 
-// Reads what the input holds now (all of it when `backlog_only`, without waiting)
-// and splits it into lines.
-void player::read_input(bool backlog_only) {
-  char buffer[4096];
-  while (true) {
-    if (backlog_only) {
-      pollfd fd{STDIN_FILENO, POLLIN, 0};
-      if (poll(&fd, 1, 0) <= 0) break;
-    }
-    ssize_t n = read(STDIN_FILENO, buffer, sizeof buffer);
+gboolean player::on_more_lines(gpointer self) {
+  auto *p = static_cast<player *>(self);
+  p->lines_source_ = 0;
+  p->run_lines(k_lines_per_turn);
+  p->go_on_with_input();
+  if (p->input_closed_) p->tick();
+  return FALSE;
+}
+
+// After lines ran: the next few on a later turn of the loop, or more input once
+// they all ran. Nothing more is read while lines wait (for `until`, or their
+// turn), so that input that runs ahead is never held whole.
+void player::go_on_with_input() {
+  if (quitting_ || waiting_) return;  // check_wait() goes on once the wait is over
+  if (!lines_.empty()) {
+    if (lines_source_ == 0) lines_source_ = g_idle_add(on_more_lines, this);
+    return;
+  }
+  if (input_closed_ || input_watch_ != 0) return;
+  GIOChannel *channel = g_io_channel_unix_new(STDIN_FILENO);
+  input_watch_ = g_io_add_watch(channel, static_cast<GIOCondition>(G_IO_IN | G_IO_HUP | G_IO_ERR), on_input, this);
+  g_io_channel_unref(channel);
+}
+
+// Reads at most `budget` bytes of what the input holds now, without waiting, and
+// splits them into lines.
+void player::read_input(size_t budget) {
+  char piece[k_input_piece_bytes];
+  size_t taken = 0;
+  while (taken < budget && !input_closed_) {
+    pollfd fd{STDIN_FILENO, POLLIN, 0};
+    if (poll(&fd, 1, 0) <= 0) break;
+    ssize_t n = read(STDIN_FILENO, piece, std::min(sizeof piece, budget - taken));
     if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && errno == EAGAIN) break;
     if (n <= 0) {
       input_closed_ = true;
       break;
     }
-    input_.append(buffer, static_cast<size_t>(n));
-    if (!backlog_only) break;
+    taken += static_cast<size_t>(n);
+    take_input(std::string_view(piece, static_cast<size_t>(n)));
   }
-  size_t end;
-  while ((end = input_.find('\n')) != std::string::npos) {
-    lines_.push_back(input_.substr(0, end));
-    input_.erase(0, end + 1);
-  }
-  if (input_closed_ && !input_.empty()) {
-    lines_.push_back(input_);
+  if (input_closed_ && !input_.empty() && !discarding_line_) lines_.push_back({std::move(input_), ""});
+  if (input_closed_) input_.clear();
+}
+
+// The line being gathered never holds more than the line limit: a longer one is
+// refused with one line and the rest of it is read past. A NUL byte says that the
+// input is not text: on a terminal the line is refused (Ctrl-@ types one); any
+// other input is a file or a device, and none of it is read from there on.
+void player::take_input(std::string_view data) {
+  while (!data.empty() && !input_closed_) {
+    size_t end = data.find('\n');
+    std::string_view part = data.substr(0, end);
+    if (!discarding_line_) {
+      if (part.find('\0') != std::string_view::npos) {
+        discarding_line_ = true;
+        input_.clear();
+        if (!interactive_) {
+          lines_.push_back({"", "the input is not text (a NUL byte): the rest of it is not read"});
+          input_closed_ = true;
+          return;
+        }
+        lines_.push_back({"", "a line with a NUL byte is not text: refused"});
+      } else if (input_.size() + part.size() > cli::k_max_line_bytes) {
+        discarding_line_ = true;
+        input_.clear();
+        input_.shrink_to_fit();
+        lines_.push_back({"", "an input line longer than " + std::to_string(cli::k_max_line_bytes) + " bytes: refused"});
+      } else {
+        input_.append(part);
+      }
+    }
+    if (end == std::string_view::npos) break;
+    if (!discarding_line_) lines_.push_back({std::move(input_), ""});
     input_.clear();
+    discarding_line_ = false;
+    data.remove_prefix(end + 1);
   }
 }
 
-void player::run_lines() {
-  while (!waiting_ && !lines_.empty() && !quitting_) {
-    std::string line = std::move(lines_.front());
+void player::run_lines(size_t most) {
+  for (size_t ran = 0; ran < most && !waiting_ && !lines_.empty() && !quitting_; ran++) {
+    input_line line = std::move(lines_.front());
     lines_.pop_front();
-    run_line(line);
+    if (line.refusal.empty()) run_line(line.text);
+    else fail(line.refusal);
+    out_ << std::flush;
   }
 }
 
@@ -83,7 +142,7 @@ void player::run_line(const std::string &raw) {
   std::string_view line = cli::trim(raw);
   if (!interactive_) {
     // A transcript, as pbq prints one.
-    if (!line.empty()) out_ << (line.front() == '#' ? "" : "> ") << line << "\n";
+    if (!line.empty()) out_ << (line.front() == '#' ? "" : "> ") << cli::printable(line) << "\n";
   }
   if (line.empty() || line.front() == '#') return;
   // "! COMMAND": COMMAND is meant to fail, as in pbq.
@@ -155,6 +214,12 @@ void player::fail(const std::string &message) {
 }
 
 bool player::player_command(const std::string &command, const std::string &args) {
+  // As the session's own commands: a word after one that takes none is a mistake
+  // ("pause now"), not something to ignore.
+  static const char *const k_without_arguments[] = {"quit", "exit", "help", "pause", "play", "resume", "stop", "status"};
+  for (const char *name : k_without_arguments) {
+    if (command == name && !args.empty()) return fail("usage: " + command), true;
+  }
   if (command == "quit" || command == "exit") {
     quit(k_exit_ok);
   } else if (command == "help") {
@@ -183,11 +248,19 @@ bool player::player_command(const std::string &command, const std::string &args)
     stop(false);
   } else if (command == "seek") {
     std::optional<int64_t> whole = cli::parse_duration(args);
-    std::optional<double> seconds = whole ? std::optional<double>(static_cast<double>(*whole)) : cli::parse_double(args);
-    if (!seconds || *seconds < 0) return fail("usage: seek SECONDS"), true;
-    if (state_ == playback::stopped || !engine_.seek(*seconds)) return fail("nothing is playing"), true;
-    say("seek to " + cli::clock_text(*seconds));
-    bus_.seeked(*seconds);
+    std::string why;
+    std::optional<double> seconds =
+        whole ? std::optional<double>(static_cast<double>(*whole)) : cli::parse_finite(args, &why);
+    if (args.empty() || (seconds && *seconds < 0)) return fail("usage: seek SECONDS"), true;
+    if (!seconds) return fail("seek " + cli::printable(args) + ": " + why + "; usage: seek SECONDS"), true;
+    double to = place_in_file(*seconds);
+    if (pending_ && (pending_->first == pbq::action::play || pending_->first == pbq::action::restart)) {
+      pending_->second = to;  // the first track has yet to start: it starts there
+    } else if (state_ == playback::stopped || !engine_.seek(to)) {
+      return fail("nothing is playing"), true;
+    }
+    say("seek to " + cli::clock_text(to));
+    bus_.seeked(to);
   } else if (command == "status") {
     if (pending_) {
       // Commands waiting at launch run before the first track starts.
@@ -210,8 +283,13 @@ bool player::player_command(const std::string &command, const std::string &args)
       if (words.size() > 2 || !n || *n < 1) return fail("usage: until ended [N]"), true;
       w.ends = ends_seen_ + *n;
     } else {
-      w.position = words.size() == 1 ? cli::parse_double(words[0]) : std::nullopt;
-      if (!w.position) return fail("usage: until SECONDS|ended [N]|read"), true;
+      if (words.size() != 1) return fail("usage: until SECONDS|ended [N]|read"), true;
+      // A position never reached (NaN) would hold the input for good.
+      std::string why;
+      w.position = cli::parse_finite(words[0], &why);
+      if (!w.position) {
+        return fail("until " + cli::printable(words[0]) + ": " + why + "; usage: until SECONDS|ended [N]|read"), true;
+      }
     }
     waiting_ = w;
   } else {

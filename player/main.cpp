@@ -4,7 +4,7 @@
 //
 // Exit status: 0 done, 1 bad usage, 2 a track list that cannot be used, 3 a command
 // read from the input failed (as pbq), 4 no audio output (or a GStreamer
-// installation without what playing needs).
+// installation without what playing needs), 5 the resume document could not be saved.
 #include <gst/gst.h>
 #include <unistd.h>
 
@@ -60,7 +60,8 @@ constexpr const char *k_usage =
     "\n"
     "Exit status:\n"
     "  0 done, 1 bad usage, 2 sources that cannot be read or hold nothing to play,\n"
-    "  3 a command read from the input failed (as in pbq), 4 no audio output.\n"
+    "  3 a command read from the input failed (as in pbq), 4 no audio output,\n"
+    "  5 where playback stopped could not be saved.\n"
     "\n"
     "Files:\n"
     "  Where playback stopped is kept in $XDG_STATE_HOME/pbq/ (~/.local/state/pbq/),\n"

@@ -22,6 +22,9 @@ namespace {
 
 constexpr guint k_tick_ms = 100;            // sleep timer, script waits
 constexpr int64_t k_save_every_ms = 5000;   // the resume document while playing
+// The most of a script waiting at launch that runs before the first track starts:
+// a script's settings, not a flood (the rest runs as it plays).
+constexpr size_t k_launch_backlog_bytes = 16 * 1024;
 
 // A run of entries that cannot be played ends playback after this many, or after
 // this long, whichever comes first. A real album has a broken file or two; a
@@ -101,16 +104,13 @@ int player::run(const options &opt) {
     session_.report_state(session_.playing("play"));
     act(pbq::action::play, 0.0);
   }
-  read_input(true);
+  // What a script has waiting, up to a bound: the rest is read as it plays.
+  read_input(k_launch_backlog_bytes);
   run_lines();
   launching_ = false;
   perform_pending();
   after_change();
-  if (!input_closed_) {
-    GIOChannel *channel = g_io_channel_unix_new(STDIN_FILENO);
-    input_watch_ = g_io_add_watch(channel, static_cast<GIOCondition>(G_IO_IN | G_IO_HUP | G_IO_ERR), on_input, this);
-    g_io_channel_unref(channel);
-  }
+  go_on_with_input();
   g_timeout_add(k_tick_ms, on_tick, this);
   g_unix_signal_add(SIGINT, on_signal, this);
   g_unix_signal_add(SIGTERM, on_signal, this);
@@ -123,6 +123,7 @@ int player::run(const options &opt) {
   if (exit_status_ == k_exit_ok && (state_ != playback::stopped || !finished_)) save_resume();
   engine_.stop();
   g_source_remove(bus_watch);
+  if (exit_status_ == k_exit_ok && resume_lost_) return k_exit_resume_lost;
   // As pbq: a script whose commands failed ends with its own status.
   if (exit_status_ == k_exit_ok && !interactive_ && failures() > 0) return k_exit_command_failed;
   return exit_status_;
@@ -455,7 +456,7 @@ void player::check_wait() {
   else done = done || ends_seen_ >= waiting_->ends;
   if (!done) return;
   waiting_.reset();
-  run_lines();
+  go_on_with_input();  // the lines that waited run from the next turn on
   tick();
 }
 
@@ -506,8 +507,9 @@ void player::save_resume() {
   pbq::result<std::string> doc = session_.queue().export_resume_json(at);
   std::string error = doc ? std::string() : doc.error();
   if (doc && write_atomically(resume_path_, doc.value(), &error)) return;
-  if (!resume_error_said_) say("cannot save the resume document: " + error);
-  resume_error_said_ = true;
+  // The place is lost for the next launch: an error, and the exit status says so.
+  if (!resume_lost_) say("error: cannot save the resume document: " + cli::printable(error));
+  resume_lost_ = true;
 }
 
 void player::quit(int status) {

@@ -42,6 +42,7 @@ constexpr int k_exit_usage = 1;
 constexpr int k_exit_tracks = 2;          // the track list cannot be read or used
 constexpr int k_exit_command_failed = 3;  // a command from the input failed, as in pbq
 constexpr int k_exit_output = 4;          // no audio output, or GStreamer lacks what it needs
+constexpr int k_exit_resume_lost = 5;     // the resume document could not be saved
 
 class player final : public cli::engine_hooks, public bus_host {
  public:
@@ -106,8 +107,11 @@ class player final : public cli::engine_hooks, public bus_host {
   static gboolean on_input(GIOChannel *channel, GIOCondition condition, gpointer self);
   static gboolean on_tick(gpointer self);
   static gboolean on_signal(gpointer self);
-  void read_input(bool backlog_only);
-  void run_lines();
+  void read_input(size_t budget);
+  void take_input(std::string_view data);
+  static gboolean on_more_lines(gpointer self);
+  void go_on_with_input();
+  void run_lines(size_t most = SIZE_MAX);
   void run_line(const std::string &line);
   void run_command(std::string_view line);
   bool player_command(const std::string &command, const std::string &args);
@@ -143,7 +147,7 @@ class player final : public cli::engine_hooks, public bus_host {
 
   std::string base_dir_;     // the track list's folder: relative addresses count from it
   std::string resume_path_;  // empty: resume is not kept
-  bool resume_error_said_ = false;
+  bool resume_lost_ = false;  // a write of it failed (said once)
   bool finished_ = false;    // the queue played to its end: nothing to resume
 
   playback state_ = playback::stopped;
@@ -176,11 +180,17 @@ class player final : public cli::engine_hooks, public bus_host {
   int64_t ends_seen_ = 0;
   int64_t last_save_ms_ = 0;
 
-  std::string input_;
-  std::deque<std::string> lines_;
+  std::string input_;              // the line being read, at most cli::k_max_line_bytes
+  bool discarding_line_ = false;   // it was refused: read past the rest of it
+  struct input_line {
+    std::string text;
+    std::string refusal;  // why it is not run (too long, not text); the line itself is not kept
+  };
+  std::deque<input_line> lines_;
   bool input_closed_ = false;
   bool interactive_ = false;
   guint input_watch_ = 0;
+  guint lines_source_ = 0;  // the next lines read, on a later turn
   std::optional<wait_for> waiting_;
 };
 

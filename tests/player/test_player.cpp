@@ -794,4 +794,124 @@ TEST_F(Player, AFailedFirstEntryWhileReadingWaitsForTheRest) {
   }
 }
 
+// pbq-play run as in `run`, with its resident memory watched: sampled every 0.1 s,
+// the run is killed once it passes `cap_kb` or after 30 s, and `peak_kb` is the
+// most it held. A ceiling on its data (prlimit) or ASan's own RSS limit stops a
+// runaway between two samples.
+struct watched_run {
+  int status = -1;
+  std::string output;
+  long peak_kb = 0;
+};
+
+// `setup` is shell that comes first (exports), `command` the player's command line.
+watched_run run_watched(const std::string &script_path, const std::string &setup, const std::string &command, long cap_kb) {
+#if defined(__SANITIZE_ADDRESS__)
+  std::string ceiling = "export ASAN_OPTIONS=\"${ASAN_OPTIONS}:hard_rss_limit_mb=" + std::to_string(cap_kb / 1024) + "\"; exec ";
+#else
+  std::string ceiling = "exec prlimit --data=" + std::to_string(1l << 30) + " ";
+#endif
+  std::string script = "out=$(mktemp)\n"
+                       "( " + setup + ceiling + command + " ) >\"$out\" 2>&1 &\n"
+                       "pid=$! peak=0 turns=0\n"
+                       "while hwm=$(sed -n 's/^VmHWM:[^0-9]*\\([0-9]*\\).*/\\1/p' /proc/$pid/status 2>/dev/null); [ -n \"$hwm\" ]; do\n"
+                       "  peak=$hwm turns=$((turns + 1))\n"
+                       "  if [ \"$peak\" -gt " + std::to_string(cap_kb) + " ] || [ $turns -gt 300 ]; then kill -KILL $pid; fi\n"
+                       "  sleep 0.1\n"
+                       "done\n"
+                       "wait $pid; status=$?\n"
+                       "cat \"$out\"; rm -f \"$out\"\n"
+                       "echo \"peak $peak kB\"\n"
+                       "exit $status\n";
+  std::ofstream(script_path) << script;
+  watched_run r;
+  FILE *pipe = popen(("timeout -s KILL 60 bash " + shell_quoted(script_path)).c_str(), "r");
+  if (pipe == nullptr) return r;
+  char buffer[4096];
+  size_t n;
+  while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) r.output.append(buffer, n);
+  int raw = pclose(pipe);
+  r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw);
+  size_t at = r.output.rfind("peak ");
+  if (at != std::string::npos) r.peak_kb = std::strtol(r.output.c_str() + at + 5, nullptr, 10);
+  return r;
+}
+
+// Input a hostile user, a wrong redirection or a broken file gives pbq-play, in as
+// few runs as can hold it, each under a timeout and a memory cap so that a
+// regression fails in seconds: it neither hangs nor grows. Numbers are checked
+// where they enter (a resume document and typed commands alike), a seek typed
+// while the next track is starting is kept, an endless line or a device on the
+// input is refused with one line while the album plays, nothing typed reaches the
+// terminal raw, and a resume document that cannot be saved is an error.
+TEST_F(Player, HostileInputNeitherFreezesNorGrows) {
+  using namespace std::string_literals;
+  std::string env = "export XDG_STATE_HOME=" + shell_quoted(state_dir_) + " DBUS_SESSION_BUS_ADDRESS=unix:path=/nonexistent; ";
+  std::string play = shell_quoted(PBQ_PLAY) + " --sink fake --fresh ";
+  // What a quiet run holds, playing long enough to be sampled: every hostile run
+  // stays within it, the line limit and 50 MB.
+  watched_run quiet = run_watched(state_dir_ + "/quiet.sh", env, play + shell_quoted(album()) + " <<< $'until ended\nquit'",
+                                  400 * 1024);
+  ASSERT_EQ(quiet.status, 0) << quiet.output;
+  ASSERT_GT(quiet.peak_kb, 4 * 1024) << "sampled before the player ran\n" << quiet.output;
+  const long cap_kb = quiet.peak_kb + 1024 + 50 * 1024;
+  RecordProperty("quiet_peak_kb", std::to_string(quiet.peak_kb));
+
+  std::string far_place = file("far.json", "{\"lastTrackURL\":\"01.wav\",\"lastTrackTime\":1e12,\"repeatMode\":0,"
+                                           "\"isShuffled\":false,\"playbackRate\":1.0}");
+  std::string before_long_line = file("before.txt",
+                                      "until 0.1\nrestore " + far_place + "\nuntil ended\n"
+                                      "next\nseek 1\nuntil 1.2\nstatus\n"
+                                      "seek nan\nseek inf\nseek 1e999\nuntil nan\nuntil -inf\n"
+                                      "pause now\nstatus please\n\x1b]0;pwned\x07status\n");
+  std::string after_long_line = file("after.txt", "\nstatus\nseek 1e300\nstatus\0junk\nquit\n"s);
+  std::string not_a_folder = file("state-file", "");
+  struct hostile_case {
+    const char *name;
+    std::string album;
+    std::string input;  // a shell redirection or a command feeding standard input
+    std::string env;
+    int status;
+    std::vector<std::string> expected;  // in this order
+    std::vector<std::string> absent;
+  };
+  const hostile_case cases[] = {
+      {"numbers, a seek as the next track starts, stray words, escapes, a 3 MB line, a NUL byte", long_album(),
+       "< <(cat " + shell_quoted(before_long_line) + "; head -c 3000000 /dev/zero | tr '\\0' a; cat " +
+           shell_quoted(after_long_line) + ")",
+       "", 3,
+       {"relaunched: play #0 Tone 1", "play #1 Tone 2", "> next", "play #2 Tone 3", "> seek 1", "seek to 0:01",
+        "> status", "playing #2 Tone 3 (554 Hz) - pbq test signal (0:02) at 0:01", "error: seek nan: not a number",
+        "error: seek inf: too large", "error: seek 1e999: too large", "error: until nan: not a number",
+        "error: until -inf: too large", "> pause now", "error: usage: pause", "error: usage: status",
+        "> \\u001b]0;pwned\\u0007status", "error: an input line longer than 1048576 bytes: refused", "> status\n",
+        "> seek 1e300", "error: the input is not text (a NUL byte): the rest of it is not read",
+        "stop: the queue is over"},
+       {"\x1b", "nothing is playing", "paused", "aaaa", "> quit", "junk"}},
+      {"/dev/zero as the input: one line, and the album plays", album(), "< /dev/zero", "", 3,
+       {"play #0 Tone 1", "error: the input is not text (a NUL byte)", "play #1 Tone 2", "play #2 Tone 3",
+        "stop: the queue is over"},
+       {"longer than"}},
+      {"a seek at launch is kept; a resume document that cannot be saved is an error", long_album(),
+       "<<< $'next\\nseek 1\\nstatus\\nuntil 1.2\\nstatus\\nquit'", "export XDG_STATE_HOME=" + shell_quoted(not_a_folder) + "; ",
+       5,
+       {"> seek 1", "seek to 0:01", "about to play #1 Tone 2 (494 Hz) - pbq test signal (0:02) from 1.000 s",
+        "playing #1 Tone 2 (494 Hz) - pbq test signal (0:02) at 0:01", "> quit",
+        "error: cannot save the resume document: cannot create " + not_a_folder},
+       {"nothing is playing"}},
+  };
+  for (const hostile_case &c : cases) {
+    SCOPED_TRACE(c.name);
+    watched_run r = run_watched(state_dir_ + "/hostile.sh", env + c.env, play + shell_quoted(c.album) + " " + c.input, cap_kb);
+    std::string shown = r.output.substr(0, 8000);
+    EXPECT_EQ(r.status, c.status) << shown;
+    EXPECT_LE(r.peak_kb, cap_kb) << "a quiet run holds " << quiet.peak_kb << " kB\n" << shown;
+    RecordProperty(std::string("peak_kb: ") + c.name, std::to_string(r.peak_kb));
+    EXPECT_TRUE(in_order(r.output.substr(0, 100000), c.expected));
+    for (const std::string &text : c.absent) {
+      EXPECT_EQ(r.output.find(text), std::string::npos) << "unexpected: " << text << "\n" << shown;
+    }
+  }
+}
+
 }  // namespace
