@@ -199,14 +199,21 @@ uri_target read_uri(const std::string &uri) {
     return out;
   }
   GError *err = nullptr;
-  gchar *path = g_filename_from_uri(uri.c_str(), nullptr, &err);
+  gchar *host = nullptr;
+  gchar *path = g_filename_from_uri(uri.c_str(), &host, &err);
   if (path == nullptr) {
     out.why = err != nullptr ? utf8(err->message) : "not a file address";
     g_clear_error(&err);
     return out;
   }
   out.path = path;
+  bool here = host == nullptr || g_ascii_strcasecmp(host, "localhost") == 0;
   g_free(path);
+  g_free(host);
+  if (!here) {
+    out.why = "a file address of another machine is not opened";
+    return out;
+  }
   // stat, not open: it never waits on a FIFO or a device.
   struct stat info;
   if (stat(out.path.c_str(), &info) != 0) {
@@ -226,7 +233,7 @@ uri_target read_uri(const std::string &uri) {
 
 std::optional<int64_t> seek_target(int64_t position_us, int64_t offset_us, int64_t length_us) {
   int64_t to = 0;
-  if (__builtin_add_overflow(position_us, offset_us, &to)) to = offset_us > 0 ? k_longest_us : 0;
+  if (__builtin_add_overflow(position_us, offset_us, &to)) to = offset_us > 0 ? INT64_MAX : 0;
   if (to < 0) to = 0;
   int64_t end = length_us > 0 ? length_us : k_longest_us;
   if (to > end) return std::nullopt;
@@ -474,7 +481,12 @@ void mpris::on_method(GDBusConnection *, const gchar *, const gchar *, const gch
     if (target.why.empty() && target.what == uri_target::kind::source) {
       if (std::string(method) == "AddTrack") {
         target.why = "AddTrack adds one track: OpenUri opens a folder or a playlist";
-      } else if (m->host_->bus_open(target.path, &target.why)) {
+      } else {
+        std::string why;
+        if (!m->host_->bus_open(target.path, &why)) {
+          g_dbus_method_invocation_return_dbus_error(invocation, "org.freedesktop.DBus.Error.Failed", utf8(why).c_str());
+          return;
+        }
         // Its entries are appended as they are read; the first of them plays once it is there.
         m->open_at_ = static_cast<int64_t>(m->head_.count);
         g_dbus_method_invocation_return_value(invocation, nullptr);
@@ -482,7 +494,7 @@ void mpris::on_method(GDBusConnection *, const gchar *, const gchar *, const gch
       }
     }
     if (!target.why.empty()) {
-      g_dbus_method_invocation_return_dbus_error(invocation, k_invalid_args, target.why.c_str());
+      g_dbus_method_invocation_return_dbus_error(invocation, k_invalid_args, utf8(target.why).c_str());
       return;
     }
   }
