@@ -614,15 +614,6 @@ void mpris::refresh() {
     reads_ = host_->bus_state_reads();
     window_changed = take(doc);
   }
-  if (open_at_) {
-    if (static_cast<int64_t>(head_.count) > *open_at_) {
-      // The first entry of what OpenUri opened is there: it plays (the jump refreshes).
-      std::string jump = "jump " + std::to_string(*open_at_);
-      open_at_.reset();
-      return void(host_->bus_command(jump));
-    }
-    if (!host_->bus_reading()) open_at_.reset();  // nothing of it could be read
-  }
   GVariantBuilder changed;
   g_variant_builder_init(&changed, G_VARIANT_TYPE("a{sv}"));
   bool any = false;
@@ -644,6 +635,18 @@ void mpris::refresh() {
     std::string current = head_.current_track ? track_id(head_.current) : k_no_track;
     g_dbus_connection_emit_signal(bus_, nullptr, k_object, k_tracklist, "TrackListReplaced",
                                   g_variant_new("(@aoo)", ids_, current.c_str()), nullptr);
+  }
+
+  if (open_at_) {
+    if (static_cast<int64_t>(head_.count) > *open_at_) {
+      // The first entry of what OpenUri opened is there: it plays (and the jump
+      // refreshes again), once what it changed so far has been announced.
+      std::string jump = "jump " + std::to_string(*open_at_);
+      open_at_.reset();
+      host_->bus_command(jump);
+    } else if (!host_->bus_reading()) {
+      open_at_.reset();  // nothing of it could be read
+    }
   }
 }
 

@@ -61,7 +61,7 @@ replaced() {
   state_number currentIndex >/dev/null
   mark=$(($(cat "$work/marks" 2>/dev/null || echo 0) + 1))
   echo "$mark" >"$work/marks"
-  get_mark "0.$((500 + mark))"
+  get_mark "0.$((500 + mark))1"
   grep -c 'member=TrackListReplaced' "$work/signals" || true
 }
 get_mark() {  # VOLUME: set it over the bus, and wait until its PropertiesChanged is in
@@ -75,9 +75,9 @@ get_mark() {  # VOLUME: set it over the bus, and wait until its PropertiesChange
 typed() { echo "$1" >&3; state_number currentIndex >/dev/null; }  # done once its state is answered
 # Until the monitor is on the bus: a volume that it sees (each try a new one).
 for try in $(seq 50); do
-  send org.freedesktop.DBus.Properties.Set string:org.mpris.MediaPlayer2.Player string:Volume variant:double:"0.$((100 + try))" >/dev/null
+  send org.freedesktop.DBus.Properties.Set string:org.mpris.MediaPlayer2.Player string:Volume variant:double:"0.$((100 + try))1" >/dev/null
   sleep 0.1
-  grep -q "double 0.$((100 + try))\$" "$work/signals" && break
+  grep -q "double 0.$((100 + try))1\$" "$work/signals" && break
   [ "$try" -lt 50 ] || fail "the bus monitor sees nothing"
 done
 
