@@ -257,11 +257,21 @@ call org.mpris.MediaPlayer2.Player.Seek int64:$int64_max
 expect_output "no next entry" "$from"
 check "Seek(INT64_MAX) at the last entry: Next, which has none" "Tone 3 (554 Hz)" "$(pc metadata title)"
 
+# SetPosition at the furthest position (10^9 s) of a track of unknown length is passed
+# on: the engine seeks there, the track ends and the queue is over.
+from=$(lines)
+call org.mpris.MediaPlayer2.Player.OpenUri string:"file://$work/album/01.wav"
+check "OpenUri again: a track of unknown length" "file://$work/album/01.wav" "$(pc metadata xesam:url)"
+id=$(pc metadata mpris:trackid | tr -d "'")
+call org.mpris.MediaPlayer2.Player.SetPosition objpath:"$id" int64:1000000000000000
+expect_output "mpris> seek 1000000000.000000" "$from"
+expect_output "stop: the queue is over" "$from"
+
 # OpenUri of what SupportedMimeTypes offers besides audio: a playlist and a folder,
 # read as on the command line; their entries join the queue and the first plays.
 printf '#EXTM3U\n01.wav\n#EXTINF:30,Listed title\n02.wav\n' >"$work/album/two.m3u"
 "$make_album" --folder "$work/folder" 2 >/dev/null
-count=4
+count=5
 for source in album/two.m3u folder; do
   from=$(lines)
   call org.mpris.MediaPlayer2.Player.OpenUri string:"file://$work/$source"
