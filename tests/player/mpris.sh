@@ -240,9 +240,8 @@ for at in $int64_max 1000000000000001; do
 done
 call org.mpris.MediaPlayer2.Player.Seek int64:5000000
 expect_output "mpris> seek 5." "$from"
-! tail -n +"$((from + 1))" "$work/out" | grep -q "mpris> seek 1000000000" ||
-  fail "SetPosition past any end of a track of unknown length was not ignored"
-echo "ok: SetPosition past any end is ignored"
+check "SetPosition past any end of a track of unknown length is ignored" 2 \
+  "$(tail -n +"$((from + 1))" "$work/out" | grep -c "mpris> seek")"
 call org.mpris.MediaPlayer2.Player.Seek int64:$int64_max
 expect_output "mpris> next" "$from"
 check "Seek(INT64_MAX) on a track of unknown length: the next one" "Tone 3 (554 Hz)" "$(pc metadata title)"
