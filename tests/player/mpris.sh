@@ -46,7 +46,7 @@ state() {
 # Three tracks long enough that nothing ends on its own while the test runs.
 "$make_album" "$work/album" 3 30 >/dev/null
 mkfifo "$work/input"
-XDG_STATE_HOME="$work/state" "$play" --sink fake --fresh "$work/album/album.json" <"$work/input" >"$work/out" 2>&1 &
+XDG_STATE_HOME="$work/state" timeout 120 "$play" --sink fake --fresh "$work/album/album.json" <"$work/input" >"$work/out" 2>&1 &
 player_pid=$!
 exec 3>"$work/input"
 expect_output "on the session bus as org.mpris.MediaPlayer2.pbq"

@@ -18,7 +18,7 @@ player_output_lines=40
 awk 'BEGIN { printf "["; for (i = 0; i < 2500; i++) printf "%s{\"streamURL\":\"0%d.wav\",\"title\":\"entry %d\"}", (i ? "," : ""), i % 3 + 1, i; printf "]" }' \
   >"$work/album/long.json"
 mkfifo "$work/input"
-XDG_STATE_HOME="$work/state" "$play" --sink fake --fresh "$work/album/long.json" <"$work/input" >"$work/out" 2>&1 &
+XDG_STATE_HOME="$work/state" timeout 120 "$play" --sink fake --fresh "$work/album/long.json" <"$work/input" >"$work/out" 2>&1 &
 player_pid=$!
 exec 3>"$work/input"
 for _ in $(seq 100); do grep -q "on the session bus as" "$work/out" && break; sleep 0.1; done
