@@ -208,6 +208,25 @@ void player::bus_quit() {
   quit(k_exit_ok);
 }
 
+// OpenUri of a folder or a playlist: read in the background as at launch, appended
+// to the queue as its entries are ready (the bus then plays the first of them).
+bool player::bus_open(const std::string &path, std::string *error) {
+  if (scan_) return *error = "still reading " + tracks_path_ + ": open this once it is read", false;
+  track_list list;
+  if (!read_sources({path}, &list, error)) return false;
+  if (list.is_json || list.to_scan.empty()) return *error = path + " holds nothing to play", false;
+  say("mpris> open " + cli::printable(path) + ": its entries join the queue as they are read");
+  tracks_path_ = path;
+  scan_entries_ = scan_skipped_ = 0;
+  scan_began_ms_ = now();
+  scan_ = std::make_unique<scan>(std::move(list.to_scan), [this] {
+    if (!scan_wake_.exchange(true)) g_idle_add(on_scan_ready, this);
+  });
+  return true;
+}
+
+bool player::bus_reading() { return scan_ != nullptr; }
+
 void player::fail(const std::string &message) {
   own_failures_++;
   say("error: " + message);

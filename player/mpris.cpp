@@ -4,10 +4,14 @@
 // from what the last state document showed, and the position from the engine.
 #include "mpris.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cctype>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <vector>
 
 #include "pbq.h"
@@ -97,8 +101,27 @@ constexpr const char *k_mime_types[] = {
     "audio/wav",   "audio/x-wav", "audio/mp4",   "audio/aac", "audio/x-m4a",        "audio/x-mpegurl",
     "audio/mpegurl", "inode/directory"};
 
+// The bus's positions and lengths in microseconds: 0 for what is not a positive
+// number, at most k_longest_us, so that every conversion fits in 64 bits.
 int64_t microseconds(double seconds) {
-  return std::isfinite(seconds) && seconds > 0 ? static_cast<int64_t>(std::llround(seconds * 1e6)) : 0;
+  if (!(seconds > 0)) return 0;  // NaN too
+  if (seconds >= static_cast<double>(k_longest_us) / 1e6) return k_longest_us;
+  return static_cast<int64_t>(std::llround(seconds * 1e6));
+}
+
+// A track's length as the bus uses it: unknown (0) when the list gives none, or one
+// no track can have.
+int64_t length_us(double duration) {
+  int64_t us = microseconds(duration);
+  return us >= k_longest_us ? 0 : us;
+}
+
+// "S.uuuuuu": a position for the seek command, exact to the microsecond.
+std::string seconds_text(int64_t us) {
+  char text[40];
+  std::snprintf(text, sizeof text, "%lld.%06lld", static_cast<long long>(us / 1000000),
+                static_cast<long long>(us % 1000000));
+  return text;
 }
 
 // Only valid UTF-8 goes on the bus: GVariant refuses anything else.
@@ -120,7 +143,7 @@ GVariant *metadata(const cli::track_info *track, const std::string &id, const st
   }
   const cli::track_info &t = *track;
   g_variant_builder_add(&b, "{sv}", "mpris:trackid", g_variant_new_object_path(id.c_str()));
-  if (t.duration > 0) g_variant_builder_add(&b, "{sv}", "mpris:length", g_variant_new_int64(microseconds(t.duration)));
+  if (int64_t length = length_us(t.duration)) g_variant_builder_add(&b, "{sv}", "mpris:length", g_variant_new_int64(length));
   if (!t.title.empty()) g_variant_builder_add(&b, "{sv}", "xesam:title", g_variant_new_string(utf8(t.title).c_str()));
   if (!t.artist.empty()) {
     const gchar *artists[] = {nullptr, nullptr};
@@ -147,7 +170,74 @@ std::string number_text(double value) {
   return text;
 }
 
+// The one error a client's bad argument or value gets.
+constexpr const char *k_invalid_args = "org.freedesktop.DBus.Error.InvalidArgs";
+
 }  // namespace
+
+std::string uri_scheme_refusal(std::string_view uri) {
+  size_t colon = uri.find(':');
+  bool named = colon != std::string_view::npos && colon > 0 && std::isalpha(static_cast<unsigned char>(uri[0]));
+  for (size_t i = 0; named && i < colon; i++) {
+    auto c = static_cast<unsigned char>(uri[i]);
+    named = std::isalnum(c) || c == '+' || c == '-' || c == '.';
+  }
+  if (!named) return "not a URI (file://, http:// or https://)";
+  std::string scheme(uri.substr(0, colon));
+  for (char &c : scheme) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  if (scheme == "file" || scheme == "http" || scheme == "https") return std::string();
+  return "the scheme \"" + utf8(scheme) + "\" is not opened: only file, http and https are";
+}
+
+uri_target read_uri(const std::string &uri) {
+  uri_target out;
+  out.why = uri_scheme_refusal(uri);
+  if (!out.why.empty()) return out;
+  if (g_ascii_strncasecmp(uri.c_str(), "file:", 5) != 0) {
+    out.what = uri_target::kind::track;  // a stream: what it holds is known once it plays
+    return out;
+  }
+  GError *err = nullptr;
+  gchar *host = nullptr;
+  gchar *path = g_filename_from_uri(uri.c_str(), &host, &err);
+  if (path == nullptr) {
+    out.why = err != nullptr ? utf8(err->message) : "not a file address";
+    g_clear_error(&err);
+    return out;
+  }
+  out.path = path;
+  bool here = host == nullptr || g_ascii_strcasecmp(host, "localhost") == 0;
+  g_free(path);
+  g_free(host);
+  if (!here) {
+    out.why = "a file address of another machine is not opened";
+    return out;
+  }
+  // stat, not open: it never waits on a FIFO or a device.
+  struct stat info;
+  if (stat(out.path.c_str(), &info) != 0) {
+    out.why = "cannot open " + utf8(out.path) + ": " + std::strerror(errno);
+  } else if (S_ISDIR(info.st_mode)) {
+    out.what = uri_target::kind::source;
+  } else if (!S_ISREG(info.st_mode)) {
+    out.why = utf8(out.path) + " is not a regular file or a folder";
+  } else {
+    std::string lower = out.path;
+    for (char &c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    bool playlist = lower.ends_with(".m3u") || lower.ends_with(".m3u8");
+    out.what = playlist ? uri_target::kind::source : uri_target::kind::track;
+  }
+  return out;
+}
+
+std::optional<int64_t> seek_target(int64_t position_us, int64_t offset_us, int64_t length_us) {
+  int64_t to = 0;
+  if (__builtin_add_overflow(position_us, offset_us, &to)) to = offset_us > 0 ? INT64_MAX : 0;
+  if (to < 0) to = 0;
+  int64_t end = length_us > 0 ? length_us : k_longest_us;
+  if (to > end) return std::nullopt;
+  return to;
+}
 
 int64_t window_first(int64_t first, int64_t count, int64_t current) {
   if (count <= k_track_window) return 0;
@@ -302,8 +392,8 @@ GVariant *mpris::property(const std::string &interface, const std::string &name)
     if (name == "Metadata") return metadata_ != nullptr ? g_variant_ref(metadata_) : metadata(nullptr, "", "");
     if (name == "Volume") return g_variant_new_double(host_->bus_volume());
     if (name == "Position") return g_variant_new_int64(microseconds(host_->bus_position()));
-    if (name == "MinimumRate") return g_variant_new_double(0.5);
-    if (name == "MaximumRate") return g_variant_new_double(2.0);
+    if (name == "MinimumRate") return g_variant_new_double(k_min_rate);
+    if (name == "MaximumRate") return g_variant_new_double(k_max_rate);
     if (name == "CanGoNext") return g_variant_new_boolean(s.has_next);
     if (name == "CanGoPrevious") return g_variant_new_boolean(s.has_previous);
     if (name == "CanPlay" || name == "CanPause" || name == "CanSeek") return g_variant_new_boolean(has_current);
@@ -333,10 +423,13 @@ gboolean mpris::on_set(GDBusConnection *, const gchar *, const gchar *, const gc
     if (name == "LoopStatus") {
       std::string loop = g_variant_get_string(value, nullptr);
       const char *mode = loop == "None" ? "off" : loop == "Track" ? "one" : loop == "Playlist" ? "all" : nullptr;
-      if (mode != nullptr) {
-        m->host_->bus_command(std::string("repeat ") + mode);
-        return TRUE;
+      if (mode == nullptr) {
+        g_set_error(error, G_DBUS_ERROR, G_DBUS_ERROR_INVALID_ARGS, "LoopStatus is None, Track or Playlist, not \"%s\"",
+                    utf8(loop).c_str());
+        return FALSE;
       }
+      m->host_->bus_command(std::string("repeat ") + mode);
+      return TRUE;
     } else if (name == "Shuffle") {
       // A new order each time, as a listener expects of the shuffle button.
       m->host_->bus_command(g_variant_get_boolean(value) ? "shuffle on " + std::to_string(g_random_int())
@@ -344,7 +437,14 @@ gboolean mpris::on_set(GDBusConnection *, const gchar *, const gchar *, const gc
       return TRUE;
     } else if (name == "Rate") {
       double rate = g_variant_get_double(value);
-      if (rate <= 0.0) return m->host_->bus_command("pause"), TRUE;  // rate 0 pauses, as MPRIS asks
+      if (!std::isfinite(rate) || rate < 0.0) {
+        g_set_error(error, G_DBUS_ERROR, G_DBUS_ERROR_INVALID_ARGS, "Rate is a number from %g to %g (0 pauses), not %s",
+                    k_min_rate, k_max_rate, number_text(rate).c_str());
+        return FALSE;
+      }
+      if (rate == 0.0) return m->host_->bus_command("pause"), TRUE;  // rate 0 pauses, as MPRIS asks
+      // Outside the range the nearest rate in it: the best fit MPRIS allows.
+      rate = rate < k_min_rate ? k_min_rate : rate > k_max_rate ? k_max_rate : rate;
       m->host_->bus_command("rate " + number_text(rate));
       return TRUE;
     } else if (name == "Volume") {
@@ -373,6 +473,30 @@ void mpris::on_method(GDBusConnection *, const gchar *, const gchar *, const gch
     g_dbus_method_invocation_return_value(invocation, g_variant_new("(aa{sv})", &b));
     return;
   }
+  if (std::string(method) == "OpenUri" || std::string(method) == "AddTrack") {
+    const gchar *uri = nullptr;
+    g_variant_get_child(args, 0, "&s", &uri);
+    uri_target target = read_uri(uri);
+    if (target.why.empty() && target.what == uri_target::kind::source) {
+      if (std::string(method) == "AddTrack") {
+        target.why = "AddTrack adds one track: OpenUri opens a folder or a playlist";
+      } else {
+        std::string why;
+        if (!m->host_->bus_open(target.path, &why)) {
+          g_dbus_method_invocation_return_dbus_error(invocation, "org.freedesktop.DBus.Error.Failed", utf8(why).c_str());
+          return;
+        }
+        // Its entries are appended as they are read; the first of them plays once it is there.
+        m->open_at_ = static_cast<int64_t>(m->head_.count);
+        g_dbus_method_invocation_return_value(invocation, nullptr);
+        return m->refresh();
+      }
+    }
+    if (!target.why.empty()) {
+      g_dbus_method_invocation_return_dbus_error(invocation, k_invalid_args, utf8(target.why).c_str());
+      return;
+    }
+  }
   // Answered first: a client waits for the reply, and the command may take a
   // moment (a new file opens).
   g_dbus_method_invocation_return_value(invocation, nullptr);
@@ -398,10 +522,10 @@ void mpris::call(const std::string &interface, const std::string &method, GVaria
     gint64 offset = 0;
     g_variant_get(args, "(x)", &offset);
     if (!current) return;
-    double to = host_->bus_position() + static_cast<double>(offset) / 1e6;
     // Past the end moves on, as the MPRIS interface asks; before the start, the start.
-    if (current->duration > 0 && to > current->duration) return void(host_->bus_command("next"));
-    return void(host_->bus_command("seek " + number_text(to < 0 ? 0 : to)));
+    std::optional<int64_t> to = seek_target(microseconds(host_->bus_position()), offset, length_us(current->duration));
+    if (!to) return void(host_->bus_command("next"));
+    return void(host_->bus_command("seek " + seconds_text(*to)));
   }
   if (method == "SetPosition") {
     const gchar *id = nullptr;
@@ -409,8 +533,10 @@ void mpris::call(const std::string &interface, const std::string &method, GVaria
     g_variant_get(args, "(&ox)", &id, &at);
     std::optional<int64_t> index = index_of(id);
     if (!current || !index || *index != head_.current || at < 0) return;  // a stale request: ignored
-    if (current->duration > 0 && static_cast<double>(at) / 1e6 > current->duration) return;
-    return void(host_->bus_command("seek " + number_text(static_cast<double>(at) / 1e6)));
+    // Past the end (or past any end, for a track of unknown length): nothing, as MPRIS asks.
+    int64_t length = length_us(current->duration);
+    if (at > (length > 0 ? length : k_longest_us)) return;
+    return void(host_->bus_command("seek " + seconds_text(at)));
   }
   if (method == "OpenUri") {
     const gchar *uri = nullptr;
@@ -480,8 +606,10 @@ void mpris::emit(const char *interface, GVariantBuilder *changed) {
 void mpris::refresh() {
   if (bus_ == nullptr || name_.empty()) return;
   bool window_changed = false;
+  // Asked for first: the host reads a new document whenever the queue changed since
+  // the last one, so that the count below changes with every change.
+  cli::state_text &doc = host_->bus_state();
   if (!taken_ || host_->bus_state_reads() != reads_) {
-    cli::state_text &doc = host_->bus_state();
     reads_ = host_->bus_state_reads();
     window_changed = take(doc);
   }
@@ -506,6 +634,18 @@ void mpris::refresh() {
     std::string current = head_.current_track ? track_id(head_.current) : k_no_track;
     g_dbus_connection_emit_signal(bus_, nullptr, k_object, k_tracklist, "TrackListReplaced",
                                   g_variant_new("(@aoo)", ids_, current.c_str()), nullptr);
+  }
+
+  if (open_at_) {
+    if (static_cast<int64_t>(head_.count) > *open_at_) {
+      // The first entry of what OpenUri opened is there: it plays (and the jump
+      // refreshes again), once what it changed so far has been announced.
+      std::string jump = "jump " + std::to_string(*open_at_);
+      open_at_.reset();
+      host_->bus_command(jump);
+    } else if (!host_->bus_reading()) {
+      open_at_.reset();  // nothing of it could be read
+    }
   }
 }
 

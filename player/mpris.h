@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "state_text.h"
@@ -22,6 +23,36 @@ namespace player {
 // current one.
 constexpr int64_t k_track_window = 1000;
 
+// The furthest position the bus seeks to or shows, in microseconds: 10^9 s (about
+// 32 years), past the end of any track, and small enough that the engine's
+// nanoseconds fit in 64 bits at every rate. A track of unknown length ends here.
+constexpr int64_t k_longest_us = 1'000'000'000'000'000;
+
+// The rates the bus offers (MinimumRate, MaximumRate): those the library keeps.
+constexpr double k_min_rate = 0.5;
+constexpr double k_max_rate = 2.0;
+
+// Why a URI from the bus is not opened (empty when its scheme is file, http or
+// https): fd://0 would have the engine read the player's own input, and other
+// schemes reach whatever GStreamer has a source for.
+std::string uri_scheme_refusal(std::string_view uri);
+
+// What OpenUri and AddTrack are given: one track (a regular file or a stream), a
+// source to read as the command line reads it (a folder, an M3U/M3U8 playlist), or
+// why it is refused (another scheme, not a file URI, missing, a FIFO, a device, a
+// socket). Only stat looks at the file: nothing is opened.
+struct uri_target {
+  enum class kind { track, source } what = kind::track;
+  std::string path;  // a file URI's path
+  std::string why;   // refused: why
+};
+uri_target read_uri(const std::string &uri);
+
+// Seek: where `offset_us` from `position_us` leads, at least 0; nothing when that is
+// past the end (`length_us`, or k_longest_us for a track of unknown length, 0).
+// No sum overflows.
+std::optional<int64_t> seek_target(int64_t position_us, int64_t offset_us, int64_t length_us);
+
 // The player, as the bus drives it.
 class bus_host {
  public:
@@ -29,8 +60,9 @@ class bus_host {
   // Runs `line` as if typed; its answer is narrated as a typed one. False when
   // the command failed.
   virtual bool bus_command(const std::string &line) = 0;
-  // The state document after the last change, and a count that differs for each
-  // new one.
+  // The state document after the last change (read anew only when the queue changed
+  // since the last one), and a count that differs for each new one: asked right
+  // after bus_state(), it changes with every change of the queue.
   virtual cli::state_text &bus_state() = 0;
   virtual uint64_t bus_state_reads() = 0;
   // What the engine opens for a track's "streamURL".
@@ -40,6 +72,12 @@ class bus_host {
   virtual double bus_volume() = 0;
   virtual void bus_set_volume(double volume) = 0;
   virtual void bus_quit() = 0;
+  // Starts reading a folder or a playlist (`path`) as the command line does, its
+  // entries appended to the queue as they are ready; false with the reason in
+  // `error` (another is still being read, or it cannot be read).
+  virtual bool bus_open(const std::string &path, std::string *error) = 0;
+  // Whether a folder or a playlist is still being read.
+  virtual bool bus_reading() = 0;
 };
 
 // The first queue index of the track list's window: the one before (`first`) while
@@ -104,6 +142,9 @@ class mpris {
   std::vector<size_t> ends_;
   uint64_t generation_ = 0;
   GVariant *ids_ = nullptr;
+  // What OpenUri opened goes from this queue index on: its first entry plays once
+  // it has arrived.
+  std::optional<int64_t> open_at_;
 };
 
 }  // namespace player

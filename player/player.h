@@ -71,6 +71,8 @@ class player final : public cli::engine_hooks, public bus_host {
   double bus_volume() override;
   void bus_set_volume(double volume) override;
   void bus_quit() override;
+  bool bus_open(const std::string &path, std::string *error) override;
+  bool bus_reading() override;
 
  private:
   enum class playback { stopped, playing, paused };

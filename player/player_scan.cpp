@@ -211,7 +211,7 @@ void player::scan_finished() {
   say("read " + std::to_string(scan_entries_) + " entries in " + took + " s" +
       (scan_skipped_ > 0 ? " (" + std::to_string(scan_skipped_) + " left out)" : ""));
   scan_.reset();
-  if (scan_entries_ == 0) {
+  if (scan_entries_ == 0 && session_.read().head().count == 0) {  // a list opened later leaves the queue as it was
     std::fprintf(stderr, "pbq-play: %s holds nothing to play\n", tracks_path_.c_str());
     awaiting_first_start_ = false;
     return quit(k_exit_tracks);

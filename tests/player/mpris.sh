@@ -46,7 +46,7 @@ state() {
 # Three tracks long enough that nothing ends on its own while the test runs.
 "$make_album" "$work/album" 3 30 >/dev/null
 mkfifo "$work/input"
-XDG_STATE_HOME="$work/state" "$play" --sink fake --fresh "$work/album/album.json" <"$work/input" >"$work/out" 2>&1 &
+XDG_STATE_HOME="$work/state" timeout 120 "$play" --sink fake --fresh "$work/album/album.json" <"$work/input" >"$work/out" 2>&1 &
 player_pid=$!
 exec 3>"$work/input"
 expect_output "on the session bus as org.mpris.MediaPlayer2.pbq"
@@ -121,9 +121,63 @@ get_rate() {
 set_rate 1.5
 check "rate" 1.5 "$(get_rate)"
 check "the queue's rate" 1 "$(state | grep -c '"playbackRate":1.5,')"
-set_rate 3
-check "a rate above the range is clamped as the library clamps" 2 "$(get_rate)"
+# Rates outside MinimumRate..MaximumRate take the nearest end of it; 0 pauses.
+for case in 3:2 1e39:2 1e-300:0.5 0.75:0.75; do
+  set_rate "${case%:*}"
+  check "Rate ${case%:*} is taken as ${case#*:}" "${case#*:}" "$(get_rate)"
+done
+check "the queue's rate after the clamped ones" 1 "$(state | grep -c '"playbackRate":0.75,')"
 set_rate 1
+
+# Bad values and addresses from the bus, each answered with InvalidArgs and changing
+# nothing: the error the call gets (none, or its D-Bus name) | what is sent.
+bus_error() {  # dbus-send ARGS...
+  local out
+  if out=$(timeout 10 dbus-send --session --print-reply --dest=org.mpris.MediaPlayer2.pbq /org/mpris/MediaPlayer2 "$@" 2>&1); then
+    echo none
+  else
+    echo "$out" | sed -n 's/^Error \([^:]*\):.*/\1/p' | head -1
+  fi
+}
+mkfifo "$work/fifo.wav" "$work/fifo.m3u"
+mkdir "$work/empty"
+set_player="org.freedesktop.DBus.Properties.Set string:org.mpris.MediaPlayer2.Player"
+invalid=org.freedesktop.DBus.Error.InvalidArgs
+no_track=/org/mpris/MediaPlayer2/TrackList/NoTrack
+loop_before=$(pc loop)
+title_before=$(pc metadata title)
+while IFS='|' read -r expected args; do
+  # shellcheck disable=SC2086  # the arguments are words without spaces
+  check "refused: ${args#org.freedesktop.DBus.Properties.}" "$expected" "$(bus_error $args)"
+done <<CASES
+$invalid|$set_player string:LoopStatus variant:string:Bogus
+$invalid|$set_player string:LoopStatus variant:string:
+$invalid|$set_player string:Rate variant:double:nan
+$invalid|$set_player string:Rate variant:double:inf
+$invalid|$set_player string:Rate variant:double:-inf
+$invalid|$set_player string:Rate variant:double:-1
+$invalid|org.mpris.MediaPlayer2.Player.OpenUri string:fd://0
+$invalid|org.mpris.MediaPlayer2.Player.OpenUri string:FD://0
+$invalid|org.mpris.MediaPlayer2.Player.OpenUri string:data:audio/wav,RIFF
+$invalid|org.mpris.MediaPlayer2.Player.OpenUri string:
+$invalid|org.mpris.MediaPlayer2.Player.OpenUri string:$work/album/01.wav
+$invalid|org.mpris.MediaPlayer2.Player.OpenUri string:file:///dev/zero
+$invalid|org.mpris.MediaPlayer2.Player.OpenUri string:file://$work/fifo.wav
+$invalid|org.mpris.MediaPlayer2.Player.OpenUri string:file://$work/fifo.m3u
+$invalid|org.mpris.MediaPlayer2.Player.OpenUri string:file://$work/missing.wav
+$invalid|org.mpris.MediaPlayer2.Player.OpenUri string:file://elsewhere$work/album/01.wav
+$invalid|org.mpris.MediaPlayer2.TrackList.AddTrack string:fd://0 objpath:$no_track boolean:true
+$invalid|org.mpris.MediaPlayer2.TrackList.AddTrack string:file://$work/fifo.wav objpath:$no_track boolean:true
+$invalid|org.mpris.MediaPlayer2.TrackList.AddTrack string:file://$work/album objpath:$no_track boolean:true
+CASES
+# An empty folder is found empty only once read (in the background): nothing changes.
+from=$(lines)
+call org.mpris.MediaPlayer2.Player.OpenUri string:"file://$work/empty"
+expect_output "read 0 entries" "$from"
+check "the loop status after the refused values" "$loop_before" "$(pc loop)"
+check "the rate after the refused values" 1 "$(get_rate)"
+check "the track after the refused addresses" "$title_before" "$(pc metadata title)"
+check "the queue after the refused addresses" 1 "$(state | grep -c '"queueCount":3,')"
 
 pc position 10
 expect_output "seek to 0:10"
@@ -145,9 +199,88 @@ check "tracks" 3 "$(dbus-send --session --print-reply --dest=org.mpris.MediaPlay
 window=$(pc metadata mpris:trackid | grep -o '/org/pbq/Track/[0-9]*/')
 call org.mpris.MediaPlayer2.TrackList.GoTo objpath:"${window}1"
 check "GoTo" "Tone 2 (494 Hz)" "$(pc metadata title)"
+# GoTo and at once SetPosition: the new track starts there (the seek is asked while
+# the track is still opening).
+window=$(pc metadata mpris:trackid | grep -o '/org/pbq/Track/[0-9]*/')
+from=$(lines)
+call org.mpris.MediaPlayer2.TrackList.GoTo objpath:"${window}0"
+call org.mpris.MediaPlayer2.Player.SetPosition objpath:"${window}0" int64:12000000
+expect_output "mpris> seek 12.000000" "$from"
+expect_position() {  # FROM TO: waits up to 10 s for a position in [FROM, TO)
+  local position
+  for _ in $(seq 100); do
+    position=$(pc position)
+    awk -v p="$position" -v a="$1" -v b="$2" 'BEGIN { exit !(p >= a && p < b) }' && return 0
+    sleep 0.1
+  done
+  fail "the position never came within [$1, $2): $position"
+}
+expect_position 12 27
+check "GoTo then SetPosition: the track" "Tone 1 (440 Hz)" "$(pc metadata title)"
+call org.mpris.MediaPlayer2.TrackList.GoTo objpath:"${window}1"
+check "GoTo" "Tone 2 (494 Hz)" "$(pc metadata title)"
 call org.mpris.MediaPlayer2.Player.OpenUri string:"file://$work/album/03.wav"
 check "OpenUri plays the address" "file://$work/album/03.wav" "$(pc metadata xesam:url)"
 check "OpenUri: after the entry that played" 2 "$(pc metadata mpris:trackid | grep -o '[0-9]*.$' | tr -d "'")"
+
+# Seeks at the ends of int64, on a track of unknown length (the one just opened,
+# which has no "duration") and on one of known length: before the start is the
+# start; past the end (past any end, when the length is unknown) moves on, as Next;
+# SetPosition past the end does nothing. No sum or conversion overflows (the
+# sanitizer build catches one).
+int64_max=9223372036854775807
+int64_min=-9223372036854775808
+from=$(lines)
+call org.mpris.MediaPlayer2.Player.Seek int64:$int64_min
+expect_output "mpris> seek 0.000000" "$from"
+expect_position 0 10
+id=$(pc metadata mpris:trackid | tr -d "'")
+for at in $int64_max 1000000000000001; do
+  call org.mpris.MediaPlayer2.Player.SetPosition objpath:"$id" int64:"$at"
+done
+call org.mpris.MediaPlayer2.Player.Seek int64:5000000
+expect_output "mpris> seek 5." "$from"
+check "SetPosition past any end of a track of unknown length is ignored" 2 \
+  "$(tail -n +"$((from + 1))" "$work/out" | grep -c "mpris> seek")"
+call org.mpris.MediaPlayer2.Player.Seek int64:$int64_max
+expect_output "mpris> next" "$from"
+check "Seek(INT64_MAX) on a track of unknown length: the next one" "Tone 3 (554 Hz)" "$(pc metadata title)"
+from=$(lines)
+id=$(pc metadata mpris:trackid | tr -d "'")
+call org.mpris.MediaPlayer2.Player.SetPosition objpath:"$id" int64:$int64_max
+call org.mpris.MediaPlayer2.Player.SetPosition objpath:"$id" int64:-1
+call org.mpris.MediaPlayer2.Player.Seek int64:$int64_min
+expect_output "mpris> seek 0.000000" "$from"
+check "SetPosition past the end or before the start is ignored" 1 "$(tail -n +"$((from + 1))" "$work/out" | grep -c "mpris> seek")"
+call org.mpris.MediaPlayer2.Player.Seek int64:$int64_max
+expect_output "no next entry" "$from"
+check "Seek(INT64_MAX) at the last entry: Next, which has none" "Tone 3 (554 Hz)" "$(pc metadata title)"
+
+# SetPosition at the furthest position (10^9 s) of a track of unknown length is passed
+# on: the engine seeks there, the track ends and the queue is over.
+from=$(lines)
+call org.mpris.MediaPlayer2.Player.OpenUri string:"file://$work/album/01.wav"
+check "OpenUri again: a track of unknown length" "file://$work/album/01.wav" "$(pc metadata xesam:url)"
+id=$(pc metadata mpris:trackid | tr -d "'")
+call org.mpris.MediaPlayer2.Player.SetPosition objpath:"$id" int64:1000000000000000
+expect_output "mpris> seek 1000000000.000000" "$from"
+expect_output "stop: the queue is over" "$from"
+
+# OpenUri of what SupportedMimeTypes offers besides audio: a playlist and a folder,
+# read as on the command line; their entries join the queue and the first plays.
+printf '#EXTM3U\n01.wav\n#EXTINF:30,Listed title\n02.wav\n' >"$work/album/two.m3u"
+"$make_album" --folder "$work/folder" 2 >/dev/null
+count=5
+for source in album/two.m3u folder; do
+  from=$(lines)
+  call org.mpris.MediaPlayer2.Player.OpenUri string:"file://$work/$source"
+  expect_output "read 2 entries" "$from"
+  check "OpenUri of $source: the queue" 1 "$(state | grep -c "\"queueCount\":$((count + 2)),")"
+  check "OpenUri of $source: its first entry plays" 1 "$(state | grep -c "\"currentIndex\":$count,")"
+  count=$((count + 2))
+done
+check "the playlist's title" 1 "$(state | grep -c '"title":"Listed title"')"
+check "the folder's first file plays" "file://$work/folder/00001.wav" "$(pc metadata xesam:url)"
 
 pc volume 0.25
 check "volume" "0.250000" "$(pc volume)"

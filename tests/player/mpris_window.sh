@@ -18,15 +18,15 @@ player_output_lines=40
 awk 'BEGIN { printf "["; for (i = 0; i < 2500; i++) printf "%s{\"streamURL\":\"0%d.wav\",\"title\":\"entry %d\"}", (i ? "," : ""), i % 3 + 1, i; printf "]" }' \
   >"$work/album/long.json"
 mkfifo "$work/input"
-XDG_STATE_HOME="$work/state" "$play" --sink fake --fresh "$work/album/long.json" <"$work/input" >"$work/out" 2>&1 &
+XDG_STATE_HOME="$work/state" timeout 120 "$play" --sink fake --fresh "$work/album/long.json" <"$work/input" >"$work/out" 2>&1 &
 player_pid=$!
 exec 3>"$work/input"
 for _ in $(seq 100); do grep -q "on the session bus as" "$work/out" && break; sleep 0.1; done
 grep -q "on the session bus as org.mpris.MediaPlayer2.pbq$" "$work/out" || fail "the player is not on the bus"
 
-dbus-monitor --session "type='signal',path='/org/mpris/MediaPlayer2',member='TrackListReplaced'" >"$work/signals" 2>&1 &
+# TrackListReplaced, and PropertiesChanged for the marks that end each count (below).
+dbus-monitor --session "type='signal',path='/org/mpris/MediaPlayer2'" >"$work/signals" 2>&1 &
 monitor_pid=$!
-sleep 0.5
 
 send() { dbus-send --session --print-reply --dest=org.mpris.MediaPlayer2.pbq /org/mpris/MediaPlayer2 "$@"; }
 get() { send org.freedesktop.DBus.Properties.Get string:"org.mpris.MediaPlayer2.$1" string:"$2"; }
@@ -36,23 +36,50 @@ title_of() {  # the title GetTracksMetadata gives for an id, empty for none
   send org.mpris.MediaPlayer2.TrackList.GetTracksMetadata array:objpath:"$1" |
     grep -A1 '"xesam:title"' | grep -o 'entry [0-9]*' || true
 }
-# The typed state's current index, once the player has done all it was asked.
-current_index() {
-  local from
+# A number of the typed state (currentIndex, queueCount), once the player has done
+# all it was asked: waits for the answer up to 10 s, and fails without one.
+state_number() {
+  local from value=
   from=$(wc -l <"$work/out")
   echo state >&3
   for _ in $(seq 100); do
-    tail -n +"$((from + 1))" "$work/out" | grep -q '"currentIndex"' && break
+    value=$(tail -n +"$((from + 1))" "$work/out" | grep -o "\"$1\":-\?[0-9]*" | head -1 | cut -d: -f2) || true
+    [ -n "$value" ] && break
     sleep 0.1
   done
-  tail -n +"$((from + 1))" "$work/out" | grep -o '"currentIndex":-\?[0-9]*' | head -1 | cut -d: -f2
+  [ -n "$value" ] || fail "no answer to state with $1"
+  echo "$value"
 }
-replaced() {  # how many TrackListReplaced were sent, once the player is idle
-  get Player Position >/dev/null
-  sleep 0.3
+current_index() { state_number currentIndex; }
+# How many TrackListReplaced the player sent for all it was asked so far. The mark
+# of the end: after a typed state has been answered, a new volume set over the bus;
+# the bus keeps one sender's signals in order, so once its PropertiesChanged is in,
+# every signal sent before it is too. Waits up to 10 s for the mark, and fails
+# without it. (A count is never taken after a mere pause: a late signal would pass.)
+replaced() {
+  local mark
+  state_number currentIndex >/dev/null
+  mark=$(($(cat "$work/marks" 2>/dev/null || echo 0) + 1))
+  echo "$mark" >"$work/marks"
+  get_mark "0.$((500 + mark))1"
   grep -c 'member=TrackListReplaced' "$work/signals" || true
 }
-typed() { echo "$1" >&3; get Player Position >/dev/null; }
+get_mark() {  # VOLUME: set it over the bus, and wait until its PropertiesChanged is in
+  send org.freedesktop.DBus.Properties.Set string:org.mpris.MediaPlayer2.Player string:Volume variant:double:"$1" >/dev/null
+  for _ in $(seq 100); do
+    grep -q "double $1\$" "$work/signals" && return 0
+    sleep 0.1
+  done
+  fail "the mark (Volume $1) never came: $(tail -5 "$work/signals")"
+}
+typed() { echo "$1" >&3; state_number currentIndex >/dev/null; }  # done once its state is answered
+# Until the monitor is on the bus: a volume that it sees (each try a new one).
+for try in $(seq 50); do
+  send org.freedesktop.DBus.Properties.Set string:org.mpris.MediaPlayer2.Player string:Volume variant:double:"0.$((100 + try))1" >/dev/null
+  sleep 0.1
+  grep -q "double 0.$((100 + try))1\$" "$work/signals" && break
+  [ "$try" -lt 50 ] || fail "the bus monitor sees nothing"
+done
 
 # At the start: the first 1,000 entries, ids of one generation.
 tracks >"$work/ids"
@@ -120,7 +147,7 @@ check "AddTrack with SetAsCurrent plays it" 611 "$(current_index)"
 send org.mpris.MediaPlayer2.TrackList.AddTrack string:"file://$work/album/01.wav" \
   objpath:"/org/pbq/Track/$gen/620" boolean:true >/dev/null
 check "AddTrack after an old id adds nothing" 611 "$(current_index)"
-check "the queue's length after the adds" 2500 "$(echo state >&3; sleep 0.5; grep -o '"queueCount":[0-9]*' "$work/out" | tail -1 | cut -d: -f2)"
+check "the queue's length after the adds" 2500 "$(state_number queueCount)"
 
 # At the end of the queue the window holds its last 1,000 entries.
 typed "jump 2499"
@@ -129,13 +156,15 @@ gen6=$(head -1 "$work/ids" | cut -d/ -f5)
 check "the window at the end of the queue" "/org/pbq/Track/$gen6/1500" "$(head -1 "$work/ids")"
 check "ends with the last entry" "/org/pbq/Track/$gen6/2499" "$(tail -1 "$work/ids")"
 
-# A failed add (an empty address) stops the call: nothing is moved or played, both
+# A refused add (an empty address) stops the call: nothing is moved or played, both
 # when the track would follow the current entry and when it would go last.
 typed "jump 2400"
-send org.mpris.MediaPlayer2.TrackList.AddTrack string:"" objpath:"/org/pbq/Track/$gen6/2400" boolean:true >/dev/null
-check "a failed add after the current entry does not go on to play" 2400 "$(current_index)"
-send org.mpris.MediaPlayer2.TrackList.AddTrack string:"" objpath:"/org/pbq/Track/$gen6/2499" boolean:true >/dev/null
-check "a failed add at the end does not go on to play" 2400 "$(current_index)"
+! send org.mpris.MediaPlayer2.TrackList.AddTrack string:"" objpath:"/org/pbq/Track/$gen6/2400" boolean:true 2>/dev/null ||
+  fail "AddTrack of an empty address was not refused"
+check "a refused add after the current entry does not go on to play" 2400 "$(current_index)"
+! send org.mpris.MediaPlayer2.TrackList.AddTrack string:"" objpath:"/org/pbq/Track/$gen6/2499" boolean:true 2>/dev/null ||
+  fail "AddTrack of an empty address was not refused"
+check "a refused add at the end does not go on to play" 2400 "$(current_index)"
 check "the window is as it was" "/org/pbq/Track/$gen6/2400" "$(current_id)"
 
 echo quit >&3
