@@ -1,5 +1,6 @@
 // The state document against its floor: yyjson writing the same document, already
-// built. In source order and once the queue was shuffled; the resume document.
+// built. In source order and once the queue was shuffled; the first document after a
+// shuffle; the resume document.
 #include <benchmark/benchmark.h>
 
 #include <yyjson.h>
@@ -42,6 +43,24 @@ void BM_StateJson(benchmark::State &state) {
   pbq_destroy(q);
 }
 
+// The first document after a shuffle, which lays a long queue out in play order (its
+// records, then its strings, copied once in the shuffle's random order); the shuffle
+// itself is not timed.
+void BM_FirstStateJsonAfterShuffle(benchmark::State &state) {
+  pbq_queue *q = loaded_handle(typical_tracks_json(static_cast<int>(state.range(0))), 3, true);
+  pbq_free(pbq_state_json(q));
+  uint64_t seed = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    pbq_set_shuffle(q, 1, ++seed);
+    state.ResumeTiming();
+    char *text = pbq_state_json(q);
+    benchmark::DoNotOptimize(text);
+    pbq_free(text);
+  }
+  pbq_destroy(q);
+}
+
 void BM_ExportResume(benchmark::State &state) {
   pbq_queue *q = loaded_handle(typical_tracks_json(static_cast<int>(state.range(0))), 3, false);
   for (auto _ : state) {
@@ -71,6 +90,7 @@ void BM_Restore(benchmark::State &state) {
 
 BENCHMARK(BM_WriteFloor)->ArgsProduct({{1000, 10000, 100000, 1000000}, {0, 1}})->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StateJson)->ArgsProduct({{1000, 10000, 100000, 1000000}, {0, 1}})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FirstStateJsonAfterShuffle)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ExportResume)->Arg(100000);
 BENCHMARK(BM_Restore)->Arg(1000)->Arg(100000)->Unit(benchmark::kMillisecond);
 

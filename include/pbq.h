@@ -21,7 +21,9 @@
  * - A call that fails, for any reason including lack of memory, leaves the handle as
  *   it was (pbq_restore_resume_json keeps the settings it already applied).
  * - Threads: a handle is used by one thread at a time (the host serialises calls on
- *   it); different handles share nothing and may be used on different threads at
+ *   it), every call included: those that take a const handle may reorganise its
+ *   memory too (pbq_state_json), so even two of them must not run at once on one
+ *   handle. Different handles share nothing and may be used on different threads at
  *   once. The library starts no threads and takes no locks.
  * - Unloading: a host that opens the library with dlopen may dlclose it at any time
  *   once it has destroyed its handles, also while threads that called it are still
@@ -315,8 +317,15 @@ PBQ_API int64_t pbq_check_sleep_timer(pbq_queue *q, int64_t now);
  * "duration" (a real)}. "currentTrack" is null without a current entry; "hasNext"
  * and "hasPrevious" say whether pbq_next and pbq_previous (within the first three
  * seconds) would move. Returns a new text that the caller frees with pbq_free, or
- * null for a null handle or when memory runs out (never a partial document). Only
- * reads the handle; never writes the error text. */
+ * null for a null handle or when memory runs out (never a partial document). Never
+ * writes the error text.
+ * What any call answers is never changed by this one, but the handle's memory may
+ * be: the first call after a shuffle, a shuffled load or turning shuffle off lays a
+ * long queue's tracks out in play order, so that this and every later document reads
+ * memory front to back. The const promises unchanged answers, not a call that is
+ * safe beside another: one thread at a time, as for every call; a host that shares
+ * a handle between threads serialises every call on it, this one and the other
+ * readers included (a lock that lets readers in together is not enough). */
 PBQ_API char *pbq_state_json(const pbq_queue *q);
 
 /** The resume document for a restart, compact JSON:

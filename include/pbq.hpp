@@ -28,7 +28,8 @@
  * and a std::string_view argument is copied once to add the NUL the C call needs;
  * pass a std::string or a C string to avoid that copy.
  *
- * Threads, ownership and units are those of pbq.h: one thread at a time per queue.
+ * Threads, ownership and units are those of pbq.h: one thread at a time per queue,
+ * the const methods included (state_json() may reorganise the handle's memory).
  */
 #ifndef PBQ_HPP
 #define PBQ_HPP
@@ -272,7 +273,12 @@ class queue {
   int64_t check_sleep_timer(int64_t now) { return pbq_check_sleep_timer(q_, now); }
 
   /* ---- Documents ---- */
-  /** The state document (pbq_state_json), copied and freed. */
+  /** The state document (pbq_state_json), copied and freed.
+   * The const promises unchanged answers, not a call that is safe beside another:
+   * the first call after a shuffle may reorganise the handle's memory (see
+   * pbq_state_json). Never call it on one queue from two threads at once; a host that
+   * shares a queue between threads serialises every call, this one included (a
+   * readers' shared lock is not enough). */
   result<std::string> state_json() const { return detail::take_document(q_, pbq_state_json(q_)); }
   /** The resume document at `position` seconds (pbq_export_resume_json), copied and freed. */
   result<std::string> export_resume_json(double position) const {

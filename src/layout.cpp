@@ -9,13 +9,9 @@
 #include <cstring>
 
 #include "model.h"
+#include "prefetch.h"
 
 namespace {
-
-// How far ahead of the copy the records, then (from the new pool, already in order)
-// their strings are fetched.
-constexpr uint64_t k_record_lookahead = 64;
-constexpr uint64_t k_string_lookahead = 32;
 
 constexpr uint32_t k_unplaced = UINT32_MAX;
 
@@ -27,13 +23,6 @@ bool in_play_order(const pbq_queue *q) {
     if (queue_id(q->queue, i) != i) return false;
   }
   return true;
-}
-
-void prefetch_strings(const track_rec &rec) {
-  __builtin_prefetch(rec.stream_url);
-  __builtin_prefetch(rec.title);
-  __builtin_prefetch(rec.artist);
-  if (rec.artwork_url != nullptr) __builtin_prefetch(rec.artwork_url);
 }
 
 // Copies `length` bytes and a NUL to `*at`; returns the copy.

@@ -243,8 +243,13 @@ void compact_if_sparse(pbq_queue *q);
 // ---- The layout (layout.cpp) -----------------------------------------------------
 
 // Queues shorter than this are not laid out: their pool and text sit in the caches,
-// where the order of the walk hardly matters.
-constexpr uint64_t k_layout_min_entries = 65536;
+// where the order of the walk hardly matters. The test builds lower it
+// (PBQ_LAYOUT_MIN_ENTRIES), so that random programs of a few tracks run the layout too.
+#ifndef PBQ_LAYOUT_MIN_ENTRIES
+#define PBQ_LAYOUT_MIN_ENTRIES 65536
+#endif
+constexpr uint64_t k_layout_min_entries = PBQ_LAYOUT_MIN_ENTRIES;
+static_assert(k_layout_min_entries >= 1, "the layout needs a queue that is not empty");
 
 // Moves the live records into a new pool in play order (the queue's entries, then the
 // tracks it no longer names) and their strings into a new text in the same order, so

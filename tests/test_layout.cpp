@@ -193,7 +193,10 @@ TEST(Layout, TheFirstDocumentLaysOutALongQueueOnce) {
   // A load in source order needs none; a short shuffled queue gets none.
   ASSERT_EQ(pbq_set_tracks_json(q, mixed_tracks(long_count).c_str(), 0, 0), PBQ_OK);
   EXPECT_FALSE(q->layout_wanted);
-  handle short_queue = fixtures::loaded(mixed_tracks(static_cast<int>(k_layout_min_entries) - 1).c_str(), 0, true, 3);
+  // The last track tapped comes first, so the queue is out of pool order whatever the
+  // shuffle (the sanitizer build's threshold leaves a short queue only 3 tracks).
+  const int short_count = static_cast<int>(k_layout_min_entries) - 1;
+  handle short_queue = fixtures::loaded(mixed_tracks(short_count).c_str(), short_count - 1, true, 3);
   recs = short_queue->store.recs;
   expect_sound(short_queue.get());
   EXPECT_FALSE(short_queue->layout_wanted);
