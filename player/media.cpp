@@ -17,8 +17,9 @@ namespace {
 // (fd, which reads the player's own input; device and pipe sources) is refused.
 constexpr const char *k_allowed_schemes[] = {"file", "http", "https"};
 
-// The scheme of `text` in lower case, or "" when it does not start with one.
-std::string scheme_of(std::string_view text) {
+}  // namespace
+
+std::string uri_scheme(std::string_view text) {
   size_t colon = text.find(':');
   if (colon == std::string_view::npos || colon == 0 || !std::isalpha(static_cast<unsigned char>(text[0]))) return "";
   std::string scheme;
@@ -30,14 +31,12 @@ std::string scheme_of(std::string_view text) {
   return scheme;
 }
 
-bool allowed(const std::string &scheme) {
+bool scheme_allowed(const std::string &scheme) {
   for (const char *s : k_allowed_schemes) {
     if (scheme == s) return true;
   }
   return false;
 }
-
-}  // namespace
 
 const char *special_kind(mode_t mode) {
   if (S_ISFIFO(mode)) return "a FIFO";
@@ -48,9 +47,9 @@ const char *special_kind(mode_t mode) {
 }
 
 bool is_uri(std::string_view address) {
-  std::string scheme = scheme_of(address);
+  std::string scheme = uri_scheme(address);
   if (scheme.empty()) return false;
-  return allowed(scheme) || address.substr(scheme.size() + 1, 2) == "//";
+  return scheme_allowed(scheme) || address.substr(scheme.size() + 1, 2) == "//";
 }
 
 std::string check_file(const std::string &path) {
@@ -77,8 +76,8 @@ media locate(const std::string &stream_url, const std::string &base_dir) {
     return m;
   }
   if (is_uri(stream_url)) {
-    std::string scheme = scheme_of(stream_url);
-    if (!allowed(scheme)) {
+    std::string scheme = uri_scheme(stream_url);
+    if (!scheme_allowed(scheme)) {
       m.problem = "not an address pbq-play opens (only file, http and https): " + stream_url;
       return m;
     }

@@ -24,6 +24,11 @@ struct media {
 
 media locate(const std::string &stream_url, const std::string &base_dir);
 
+// The scheme `text` starts with, in lower case, or "" when it starts with none; and
+// whether addresses of that scheme are opened (file, http and https only).
+std::string uri_scheme(std::string_view text);
+bool scheme_allowed(const std::string &scheme);
+
 // Whether `address` is a URI (as above) rather than a file's path.
 bool is_uri(std::string_view address);
 

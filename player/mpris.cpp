@@ -14,6 +14,7 @@
 #include <cstring>
 #include <vector>
 
+#include "media.h"
 #include "pbq.h"
 #include "text.h"
 #include "track_json.h"
@@ -176,16 +177,9 @@ constexpr const char *k_invalid_args = "org.freedesktop.DBus.Error.InvalidArgs";
 }  // namespace
 
 std::string uri_scheme_refusal(std::string_view uri) {
-  size_t colon = uri.find(':');
-  bool named = colon != std::string_view::npos && colon > 0 && std::isalpha(static_cast<unsigned char>(uri[0]));
-  for (size_t i = 0; named && i < colon; i++) {
-    auto c = static_cast<unsigned char>(uri[i]);
-    named = std::isalnum(c) || c == '+' || c == '-' || c == '.';
-  }
-  if (!named) return "not a URI (file://, http:// or https://)";
-  std::string scheme(uri.substr(0, colon));
-  for (char &c : scheme) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  if (scheme == "file" || scheme == "http" || scheme == "https") return std::string();
+  std::string scheme = uri_scheme(uri);
+  if (scheme.empty()) return "not a URI (file://, http:// or https://)";
+  if (scheme_allowed(scheme)) return std::string();
   return "the scheme \"" + utf8(scheme) + "\" is not opened: only file, http and https are";
 }
 
