@@ -1,6 +1,7 @@
 # Debian packages (`make dist`, or cpack -G DEB in a build directory): libpbq1 holds the
 # shared library, libpbq-dev the headers, the static library, the CMake package and pbq.pc,
-# pbq-tools the command-line host, pbq-play and pbq-make-album (when they are built).
+# pbq-tools the command-line host, pbq-play and pbq-make-album (when they are built), and
+# pbq-window the player's window with its desktop entry and icon (when GTK 4 was found).
 # Configure with CMAKE_INSTALL_PREFIX=/usr so that the library lands in Debian's multiarch
 # directory, and with PBQ_YYJSON_FROM_SOURCE=ON so that no package needs a yyjson package
 # (Debian 12 has none).
@@ -27,11 +28,16 @@ set(pbq_package_components runtime development)
 if(TARGET pbq_cli)
   list(APPEND pbq_package_components tools)
 endif()
+if(TARGET pbq_play_window)
+  list(APPEND pbq_package_components window)
+endif()
 foreach(component IN LISTS pbq_package_components)
   if(component STREQUAL "runtime")
     set(package libpbq${PBQ_ABI_VERSION})
   elseif(component STREQUAL "development")
     set(package libpbq-dev)
+  elseif(component STREQUAL "window")
+    set(package pbq-window)
   else()
     set(package pbq-tools)
   endif()
@@ -112,5 +118,17 @@ endif()
 set(CPACK_DEBIAN_TOOLS_DESCRIPTION "playback-queue state of a music player - tools
 ${pbq_description_tail}
 This package holds ${pbq_tools_list}.")
+
+# The window: a package of its own, so that pbq-tools (and a board without a display)
+# never pulls GTK in; shlibdeps adds GTK 4 and the libraries it links.
+set(CPACK_DEBIAN_WINDOW_PACKAGE_NAME pbq-window)
+set(CPACK_DEBIAN_WINDOW_PACKAGE_SECTION sound)
+set(CPACK_DEBIAN_WINDOW_PACKAGE_SHLIBDEPS ON)
+set(CPACK_DEBIAN_WINDOW_PACKAGE_DEPENDS "pbq-tools (= ${PROJECT_VERSION}), libpbq${PBQ_ABI_VERSION} (= ${PROJECT_VERSION})")
+set(CPACK_DEBIAN_WINDOW_DESCRIPTION "playback-queue state of a music player - the player's window
+${pbq_description_tail}
+This package holds pbq-play-window, pbq-play's GTK 4 window (pbq-play --window):
+what plays with its cover and controls, and the queue, with a desktop entry that
+opens music folders, playlists and files from the menus and file managers.")
 
 include(CPack)

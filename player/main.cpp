@@ -8,7 +8,10 @@
 #include <gst/gst.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <climits>
 #include <cstdio>
+#include <cstring>
 #include <iostream>
 #include <optional>
 #include <string>
@@ -25,6 +28,7 @@ namespace {
 // section lists, so that a man page can be made from it.
 constexpr const char *k_usage =
     "Usage: pbq-play [OPTION]... SOURCE...\n"
+    "  or:  pbq-play --window [OPTION]... [SOURCE]...\n"
     "Play music with pbq's play queue: a folder, an M3U/M3U8 playlist, audio files, or a\n"
     "JSON track list. Commands are read from standard input while it plays (type help);\n"
     "the desktop's media keys and controls reach it over MPRIS on the session bus.\n"
@@ -49,6 +53,8 @@ constexpr const char *k_usage =
     "  --fresh        ignore where the last run with these sources stopped\n"
     "  --json         print the state document after each command instead of the queue view\n"
     "  --no-mpris     stay off the session bus\n"
+    "  --window       play in a window (pbq-play-window, from the pbq-window package);\n"
+    "                 with no source it opens empty\n"
     "  -h, --help     print this help and exit\n"
     "  --version      print the versions of pbq-play and GStreamer and exit\n"
     "\n"
@@ -66,6 +72,31 @@ constexpr const char *k_usage =
     "Files:\n"
     "  Where playback stopped is kept in $XDG_STATE_HOME/pbq/ (~/.local/state/pbq/),\n"
     "  one resume file for each source, and played on from there at the next launch.\n";
+
+// `pbq-play --window ...` is pbq-play-window with the same arguments: the one beside
+// this program (a build tree, or the same bindir), else the installed one. The
+// terminal player itself never loads GTK.
+int hand_over_to_window(char **argv) {
+  std::string self(PATH_MAX, '\0');
+  ssize_t n = readlink("/proc/self/exe", self.data(), self.size() - 1);
+  std::vector<std::string> places;
+  if (n > 0) {
+    self.resize(static_cast<size_t>(n));
+    places.push_back(self.substr(0, self.rfind('/') + 1) + "pbq-play-window");
+  }
+  places.push_back(std::string(PBQ_INSTALL_BINDIR) + "/pbq-play-window");
+  for (const std::string &place : places) {
+    if (access(place.c_str(), X_OK) != 0) continue;
+    argv[0] = const_cast<char *>(place.c_str());
+    execv(place.c_str(), argv);
+    std::fprintf(stderr, "pbq-play: cannot start %s: %s\n", place.c_str(), std::strerror(errno));
+    return player::k_exit_output;
+  }
+  std::fprintf(stderr,
+               "pbq-play: --window needs pbq-play-window, which is not installed (the pbq-window package);\n"
+               "pbq-play: without --window, pbq-play plays in this terminal\n");
+  return player::k_exit_usage;
+}
 
 std::optional<int> parse_options(int argc, char **argv, player::options *opt) {
   std::vector<std::string> positional;
@@ -120,6 +151,10 @@ std::optional<int> parse_options(int argc, char **argv, player::options *opt) {
 }  // namespace
 
 int main(int argc, char **argv) {
+  for (int i = 1; i < argc; i++) {
+    if (std::strcmp(argv[i], "--window") == 0) return hand_over_to_window(argv);
+    if ((std::strcmp(argv[i], "--sink") == 0 || std::strcmp(argv[i], "--start") == 0) && i + 1 < argc) i++;
+  }
   GError *error = nullptr;
   if (!gst_init_check(&argc, &argv, &error)) {
     std::fprintf(stderr, "pbq-play: GStreamer cannot start: %s\n", error != nullptr ? error->message : "?");

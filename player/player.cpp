@@ -72,6 +72,8 @@ int64_t player::now() {
 // ---- Launch --------------------------------------------------------------------
 
 int player::run(const options &opt) {
+  windowed_ = opt.windowed;
+  if (windowed_) input_closed_ = true;  // the window's controls are its input
   if (!load(opt)) return exit_status_;
   std::string error;
   if (!engine_.open(opt.sink, &error)) {
@@ -98,6 +100,8 @@ int player::run(const options &opt) {
   // that what is queued for gapless playback already follows them.
   if (scanning()) {
     start_scan(opt);  // playing starts with the first entry the scan finds
+  } else if (opt.sources.empty()) {
+    // A window opened empty: nothing plays until music is opened in it.
   } else if (!opt.fresh && !resume_path_.empty()) {
     restore_or_start(opt.start);
   } else {
@@ -131,6 +135,7 @@ int player::run(const options &opt) {
 
 bool player::load(const options &opt) {
   std::string error;
+  if (opt.sources.empty() && windowed_) return session_.open("[]", 0, &error);
   track_list list;
   if (!read_sources(opt.sources, &list, &error)) {
     std::fprintf(stderr, "pbq-play: %s\n", error.c_str());
@@ -494,7 +499,7 @@ void player::tick() {
   // A script that has ended with nothing playing any more: nothing can happen now.
   // Paused or stopped from the bus, it waits for the bus instead.
   // So does a scan that has yet to give what plays first, or next.
-  if (input_closed_ && lines_.empty() && state_ != playback::playing && !held_by_bus_ && skip_source_ == 0 &&
+  if (!windowed_ && input_closed_ && lines_.empty() && state_ != playback::playing && !held_by_bus_ && skip_source_ == 0 &&
       !awaiting_first_start_ && !waiting_for_scan_) {
     quit(exit_status_);
   }

@@ -31,6 +31,9 @@ struct options {
   bool fresh = false;  // ignore the stored resume document
   bool json = false;   // the state document after each command instead of the view
   bool bus = true;     // on the session bus (MPRIS) when there is one
+  // A window drives the player (pbq-play-window): no commands from the input, no
+  // source needed at launch, and it runs until asked to quit, whatever plays.
+  bool windowed = false;
 };
 
 // "1.250": seconds with milliseconds, as the player prints positions.
@@ -191,6 +194,7 @@ class player final : public cli::engine_hooks, public bus_host {
   std::deque<input_line> lines_;
   bool input_closed_ = false;
   bool interactive_ = false;
+  bool windowed_ = false;  // options::windowed
   guint input_watch_ = 0;
   guint lines_source_ = 0;  // the next lines read, on a later turn
   std::optional<wait_for> waiting_;

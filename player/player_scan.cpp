@@ -214,6 +214,7 @@ void player::scan_finished() {
   if (scan_entries_ == 0 && session_.read().head().count == 0) {  // a list opened later leaves the queue as it was
     std::fprintf(stderr, "pbq-play: %s holds nothing to play\n", tracks_path_.c_str());
     awaiting_first_start_ = false;
+    if (windowed_) return;  // the window stays open for something else
     return quit(k_exit_tracks);
   }
   if (waiting_for_scan_) {

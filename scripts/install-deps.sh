@@ -99,9 +99,11 @@ run_packages=(g++ cmake make pkg-config libxxhash-dev xz-utils)
 # ones (WAV, FLAC, scaletempo), the discoverer (pbutils) for a folder's tags.
 player_packages=(libgstreamer1.0-dev libgstreamer-plugins-base1.0-dev gstreamer1.0-plugins-base
                  gstreamer1.0-plugins-good gstreamer1.0-alsa)
-build_packages=("${run_packages[@]}" "${player_packages[@]}" libgtest-dev libgmock-dev)
+# pbq-play's window (pbq-play-window, built when GTK 4 is found): GTK 4's headers.
+window_packages=(libgtk-4-dev)
+build_packages=("${run_packages[@]}" "${player_packages[@]}" "${window_packages[@]}" libgtest-dev libgmock-dev)
 docs_packages=(doxygen python3)
-dist_packages=("${run_packages[@]}" "${player_packages[@]}" dpkg-dev file xz-utils
+dist_packages=("${run_packages[@]}" "${player_packages[@]}" "${window_packages[@]}" dpkg-dev file xz-utils
                python3 python3-pip python3-setuptools python3-wheel python3-venv openjdk-17-jdk-headless)
 # Cross compilers for arm64, armhf and 64-bit Windows (with POSIX threads): the other
 # platforms' packages and zip, from their one build each with its tests (GoogleTest's
@@ -124,6 +126,9 @@ test_packages+=("${platform_packages[@]}")
 test_packages+=(python3-pytest junit4 libgoogle-gson-java)
 # pbq-play's MPRIS test: a private session bus and a real client.
 test_packages+=(dbus playerctl)
+# The window's test: a virtual display with a window manager, clicks and keys, a
+# screenshot, and the accessibility bus with a client that walks it.
+test_packages+=(xvfb openbox xdotool imagemagick at-spi2-core python3-pyatspi)
 # The web build: emscripten from Debian's next release (Debian 12's 3.1.6 has no
 # floating-point std::to_chars), Debian 12's binaryen (wasm-opt) and chromium for the
 # browser tests (and the docs' screenshot); the library's build tools and xxhash's header

@@ -1,0 +1,664 @@
+// pbq-play's window: its widgets, what they send, and the look at the state that
+// shows every change. Track text is untrusted: always set as plain text.
+#include "window.h"
+
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <deque>
+#include <string>
+
+#include "queue_model.h"
+#include "state_text.h"
+#include "text.h"
+
+namespace window {
+
+namespace {
+
+constexpr guint k_look_every_ms = 100;
+constexpr int k_cover_pixels = 160;
+constexpr double k_seek_step_seconds = 5.0;
+// The pictures a folder's cover is found in, beside its files.
+constexpr const char *k_cover_names[] = {"cover.jpg", "folder.jpg", "cover.png", "folder.png", "Cover.jpg", "Folder.jpg"};
+constexpr const char *k_repeat_words[] = {"off", "all", "one"};
+constexpr const char *k_sleep_words[] = {"off", "end", "15m", "30m", "1h"};
+
+constexpr const char *k_css = R"(
+.now-title { font-size: 20pt; font-weight: bold; }
+.now-artist { font-size: 14pt; }
+.queue-row { padding: 4px 8px; }
+.queue-row.current { background-color: alpha(@theme_selected_bg_color, 0.25); }
+.queue-row.current .queue-title { font-weight: bold; }
+.queue-index, .queue-length { font-feature-settings: "tnum"; opacity: 0.7; }
+)";
+
+constexpr const char *k_shortcuts_ui = R"(<interface>
+  <object class="GtkShortcutsWindow" id="shortcuts">
+    <property name="modal">1</property>
+    <child><object class="GtkShortcutsSection"><property name="section-name">player</property>
+      <child><object class="GtkShortcutsGroup"><property name="title">Playback</property>
+        <child><object class="GtkShortcutsShortcut"><property name="accelerator">space</property><property name="title">Play or pause</property></object></child>
+        <child><object class="GtkShortcutsShortcut"><property name="accelerator">n &lt;ctrl&gt;Right</property><property name="title">Next track</property></object></child>
+        <child><object class="GtkShortcutsShortcut"><property name="accelerator">p &lt;ctrl&gt;Left</property><property name="title">Previous track</property></object></child>
+        <child><object class="GtkShortcutsShortcut"><property name="accelerator">Right Left</property><property name="title">Seek 5 seconds on or back (outside the list)</property></object></child>
+        <child><object class="GtkShortcutsShortcut"><property name="accelerator">r</property><property name="title">Cycle the repeat mode</property></object></child>
+        <child><object class="GtkShortcutsShortcut"><property name="accelerator">s</property><property name="title">Shuffle on or off</property></object></child>
+      </object></child>
+      <child><object class="GtkShortcutsGroup"><property name="title">Queue</property>
+        <child><object class="GtkShortcutsShortcut"><property name="accelerator">Return</property><property name="title">Play the selected entry</property></object></child>
+        <child><object class="GtkShortcutsShortcut"><property name="accelerator">Delete</property><property name="title">Remove the selected up-next entry</property></object></child>
+        <child><object class="GtkShortcutsShortcut"><property name="accelerator">&lt;alt&gt;Up &lt;alt&gt;Down</property><property name="title">Move the selected up-next entry</property></object></child>
+        <child><object class="GtkShortcutsShortcut"><property name="accelerator">&lt;ctrl&gt;l</property><property name="title">Show the current entry</property></object></child>
+      </object></child>
+      <child><object class="GtkShortcutsGroup"><property name="title">Window</property>
+        <child><object class="GtkShortcutsShortcut"><property name="accelerator">&lt;ctrl&gt;o</property><property name="title">Open files or a playlist</property></object></child>
+        <child><object class="GtkShortcutsShortcut"><property name="accelerator">&lt;ctrl&gt;&lt;shift&gt;o</property><property name="title">Open a folder</property></object></child>
+        <child><object class="GtkShortcutsShortcut"><property name="accelerator">&lt;ctrl&gt;question F1</property><property name="title">Keyboard shortcuts</property></object></child>
+        <child><object class="GtkShortcutsShortcut"><property name="accelerator">&lt;ctrl&gt;q</property><property name="title">Quit</property></object></child>
+      </object></child>
+    </object></child>
+  </object>
+</interface>)";
+
+struct ui {
+  player::player *p = nullptr;
+  GtkWidget *win = nullptr, *cover = nullptr, *title = nullptr, *artist = nullptr;
+  GtkWidget *position = nullptr, *length = nullptr, *seek = nullptr;
+  GtkWidget *play = nullptr, *repeat = nullptr, *shuffle = nullptr, *rate = nullptr, *sleep = nullptr;
+  GtkWidget *message = nullptr, *list = nullptr, *menu = nullptr;
+  PbqQueueModel *model = nullptr;
+  GtkSingleSelection *selection = nullptr;
+  guint timer = 0;
+  bool updating = false;      // widgets being set from the state: their signals send nothing
+  int64_t shown_current = -2;
+  std::string shown_url = "\n";  // no URL is this: the first look shows the cover
+  std::string error;          // the last refusal, shown until the next command
+  std::deque<std::string> to_open;  // opened together: one at a time, each once the last is read
+  bool play_when_filled = false;    // opened into an empty queue: play once entries come
+  guint menu_position = 0;
+
+  ~ui() {
+    if (timer != 0) g_source_remove(timer);
+    g_clear_object(&model);
+  }
+};
+
+void look(ui *u);
+
+void command(ui *u, const std::string &line) {
+  u->error.clear();
+  if (!u->p->bus_command(line)) u->error = "“" + line.substr(0, line.find(' ')) + "” was refused: see the player's output";
+  look(u);
+}
+
+const cli::queue_head &head_of(ui *u) { return u->p->bus_state().head(); }
+
+void set_name(GtkWidget *w, const char *name) {
+  gtk_accessible_update_property(GTK_ACCESSIBLE(w), GTK_ACCESSIBLE_PROPERTY_LABEL, name, -1);
+  gtk_widget_set_tooltip_text(w, name);
+}
+
+GtkWidget *icon_button(const char *icon, const char *name) {
+  GtkWidget *b = gtk_button_new_from_icon_name(icon);
+  set_name(b, name);
+  return b;
+}
+
+// ---- Opening -------------------------------------------------------------------
+
+void open_next(ui *u) {
+  while (!u->to_open.empty() && !u->p->bus_reading()) {
+    std::string path = std::move(u->to_open.front());
+    u->to_open.pop_front();
+    if (head_of(u).count == 0) u->play_when_filled = true;
+    std::string why;
+    if (!u->p->bus_open(path, &why)) u->error = cli::printable(why);
+  }
+}
+
+void open_paths(ui *u, const std::deque<std::string> &paths) {
+  for (const std::string &path : paths) u->to_open.push_back(path);
+  open_next(u);
+  look(u);
+}
+
+void on_chooser_response(GtkNativeDialog *dialog, int response, gpointer data) {
+  auto *u = static_cast<ui *>(data);
+  if (response == GTK_RESPONSE_ACCEPT) {
+    GListModel *files = gtk_file_chooser_get_files(GTK_FILE_CHOOSER(dialog));
+    std::deque<std::string> paths;
+    for (guint i = 0; i < g_list_model_get_n_items(files); i++) {
+      auto *file = static_cast<GFile *>(g_list_model_get_item(files, i));
+      if (char *path = g_file_get_path(file)) {
+        paths.emplace_back(path);
+        g_free(path);
+      }
+      g_object_unref(file);
+    }
+    g_object_unref(files);
+    open_paths(u, paths);
+  }
+  g_object_unref(dialog);
+}
+
+void choose(ui *u, bool folder) {
+  GtkFileChooserNative *dialog = gtk_file_chooser_native_new(
+      folder ? "Open a folder" : "Open files or a playlist", GTK_WINDOW(u->win),
+      folder ? GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER : GTK_FILE_CHOOSER_ACTION_OPEN, "_Open", "_Cancel");
+  gtk_file_chooser_set_select_multiple(GTK_FILE_CHOOSER(dialog), TRUE);
+  if (!folder) {
+    GtkFileFilter *filter = gtk_file_filter_new();
+    gtk_file_filter_set_name(filter, "Audio files and playlists");
+    gtk_file_filter_add_mime_type(filter, "audio/*");
+    gtk_file_filter_add_suffix(filter, "m3u");
+    gtk_file_filter_add_suffix(filter, "m3u8");
+    gtk_file_chooser_add_filter(GTK_FILE_CHOOSER(dialog), filter);
+    g_object_unref(filter);
+  }
+  g_signal_connect(dialog, "response", G_CALLBACK(on_chooser_response), u);
+  gtk_native_dialog_show(GTK_NATIVE_DIALOG(dialog));
+}
+
+gboolean on_drop(GtkDropTarget *, const GValue *value, double, double, gpointer data) {
+  auto *u = static_cast<ui *>(data);
+  if (!G_VALUE_HOLDS(value, GDK_TYPE_FILE_LIST)) return FALSE;
+  std::deque<std::string> paths;
+  for (GSList *l = static_cast<GSList *>(g_value_get_boxed(value)); l != nullptr; l = l->next) {
+    if (char *path = g_file_get_path(G_FILE(l->data))) {
+      paths.emplace_back(path);
+      g_free(path);
+    }
+  }
+  if (paths.empty()) return FALSE;
+  open_paths(u, paths);
+  return TRUE;
+}
+
+// ---- What the controls send ----------------------------------------------------
+
+void play_pause(ui *u) { command(u, std::string(u->p->bus_status()) == "Playing" ? "pause" : "play"); }
+
+void seek_by(ui *u, double seconds) {
+  double to = u->p->bus_position() + seconds;
+  command(u, "seek " + player::seconds_text(to < 0 ? 0 : to));
+}
+
+// The selected entry's up-next index (its place after the current one), or -1.
+int64_t selected_up_next(ui *u) {
+  guint position = gtk_single_selection_get_selected(u->selection);
+  int64_t current = head_of(u).current;
+  if (position == GTK_INVALID_LIST_POSITION || static_cast<int64_t>(position) <= current) return -1;
+  return static_cast<int64_t>(position) - current - 1;
+}
+
+void select_position(ui *u, guint position) {
+  gtk_selection_model_select_item(GTK_SELECTION_MODEL(u->selection), position, TRUE);
+  gtk_widget_activate_action(u->list, "list.scroll-to-item", "u", position);
+}
+
+void remove_selected(ui *u) {
+  int64_t k = selected_up_next(u);
+  if (k < 0) return;
+  guint position = gtk_single_selection_get_selected(u->selection);
+  command(u, "remove " + std::to_string(k));
+  if (position < g_list_model_get_n_items(G_LIST_MODEL(u->model))) select_position(u, position);
+}
+
+void move_selected(ui *u, int by) {
+  int64_t k = selected_up_next(u);
+  int64_t to = k + by;
+  int64_t up_next = static_cast<int64_t>(head_of(u).up_next);
+  if (k < 0 || to < 0 || to >= up_next) return;
+  guint position = gtk_single_selection_get_selected(u->selection);
+  command(u, "move " + std::to_string(k) + " " + std::to_string(to));
+  select_position(u, static_cast<guint>(static_cast<int64_t>(position) + by));
+}
+
+void queue_copy(ui *u, guint position, const char *verb) {
+  std::optional<std::string_view> text = u->p->bus_state().entry_text(position);
+  if (text) command(u, std::string(verb) + " " + std::string(*text));
+}
+
+// ---- The look at the state -------------------------------------------------------
+
+std::string cover_of(ui *u, const std::string &url) {
+  std::string uri = u->p->bus_uri(url);
+  char *path = g_filename_from_uri(uri.c_str(), nullptr, nullptr);
+  if (path == nullptr) return "";
+  char *folder = g_path_get_dirname(path);
+  std::string found;
+  for (const char *name : k_cover_names) {
+    std::string candidate = std::string(folder) + "/" + name;
+    struct stat info;
+    if (stat(candidate.c_str(), &info) == 0 && S_ISREG(info.st_mode)) {
+      found = candidate;
+      break;
+    }
+  }
+  g_free(folder);
+  g_free(path);
+  return found;
+}
+
+void show_cover(ui *u, const std::string &url) {
+  std::string file = url.empty() ? "" : cover_of(u, url);
+  GdkTexture *texture = file.empty() ? nullptr : gdk_texture_new_from_filename(file.c_str(), nullptr);
+  if (texture != nullptr) {
+    gtk_picture_set_paintable(GTK_PICTURE(u->cover), GDK_PAINTABLE(texture));
+    g_object_unref(texture);
+    return;
+  }
+  GtkIconTheme *theme = gtk_icon_theme_get_for_display(gtk_widget_get_display(u->win));
+  GtkIconPaintable *icon = gtk_icon_theme_lookup_icon(theme, "audio-x-generic", nullptr, k_cover_pixels, 1,
+                                                      GTK_TEXT_DIR_NONE, static_cast<GtkIconLookupFlags>(0));
+  gtk_picture_set_paintable(GTK_PICTURE(u->cover), GDK_PAINTABLE(icon));
+  g_object_unref(icon);
+}
+
+void look(ui *u) {
+  open_next(u);
+  bool changed = pbq_queue_model_refresh(u->model);
+  const cli::queue_head &head = head_of(u);
+  std::string status = u->p->bus_status();
+  if (u->play_when_filled && head.count > 0) {
+    u->play_when_filled = false;
+    if (status == "Stopped") return command(u, "play");
+  }
+  u->updating = true;
+  const std::optional<cli::track_info> &track = head.current_track;
+  std::string title = track ? (track->title.empty() ? track->url : track->title) : "Nothing to play";
+  std::string artist = track ? track->artist : "Open a folder, a playlist or files (Ctrl+O), or drop them here";
+  gtk_label_set_text(GTK_LABEL(u->title), title.c_str());
+  gtk_label_set_text(GTK_LABEL(u->artist), artist.c_str());
+  std::string window_title = track && status != "Stopped"
+                                 ? title + (track->artist.empty() ? "" : " – " + track->artist)
+                                 : "pbq-play";
+  gtk_window_set_title(GTK_WINDOW(u->win), window_title.c_str());
+  std::string url = track ? track->url : "";
+  if (url != u->shown_url) {
+    u->shown_url = url;
+    show_cover(u, url);
+  }
+
+  double length = track ? track->duration : 0.0;
+  double at = u->p->bus_position();
+  gtk_widget_set_sensitive(u->seek, track && length > 0);
+  gtk_range_set_range(GTK_RANGE(u->seek), 0.0, length > 0 ? length : 1.0);
+  gtk_range_set_value(GTK_RANGE(u->seek), length > 0 ? std::min(at, length) : 0.0);
+  gtk_label_set_text(GTK_LABEL(u->position), cli::clock_text(at).c_str());
+  gtk_label_set_text(GTK_LABEL(u->length), length > 0 ? cli::clock_text(length).c_str() : "–:––");
+
+  bool playing = status == "Playing";
+  gtk_button_set_icon_name(GTK_BUTTON(u->play), playing ? "media-playback-pause-symbolic" : "media-playback-start-symbolic");
+  set_name(u->play, playing ? "Pause" : "Play");
+  if (head.repeat >= 0 && head.repeat <= 2) gtk_drop_down_set_selected(GTK_DROP_DOWN(u->repeat), static_cast<guint>(head.repeat));
+  gtk_toggle_button_set_active(GTK_TOGGLE_BUTTON(u->shuffle), head.shuffled);
+  gtk_spin_button_set_value(GTK_SPIN_BUTTON(u->rate), head.rate);
+  if (head.sleep == 0) gtk_drop_down_set_selected(GTK_DROP_DOWN(u->sleep), 0);
+
+  std::string line = u->error;
+  if (line.empty() && u->p->bus_reading()) line = "Reading… " + std::to_string(head.count) + " entries so far";
+  gtk_label_set_text(GTK_LABEL(u->message), line.c_str());
+  gtk_widget_set_visible(u->message, !line.empty());
+  u->updating = false;
+
+  if (changed && head.current != u->shown_current && head.current >= 0) {
+    gtk_widget_activate_action(u->list, "list.scroll-to-item", "u", static_cast<guint>(head.current));
+  }
+  u->shown_current = head.current;
+}
+
+gboolean on_look(gpointer data) {
+  look(static_cast<ui *>(data));
+  return G_SOURCE_CONTINUE;
+}
+
+// ---- The queue's rows ------------------------------------------------------------
+
+void on_row_menu(GtkGestureClick *gesture, int, double x, double y, gpointer data) {
+  auto *u = static_cast<ui *>(data);
+  GtkWidget *row = gtk_event_controller_get_widget(GTK_EVENT_CONTROLLER(gesture));
+  auto *item = static_cast<GtkListItem *>(g_object_get_data(G_OBJECT(row), "pbq-item"));
+  if (item == nullptr || gtk_list_item_get_position(item) == GTK_INVALID_LIST_POSITION) return;
+  u->menu_position = gtk_list_item_get_position(item);
+  double lx = 0, ly = 0;
+  gtk_widget_translate_coordinates(row, u->list, x, y, &lx, &ly);
+  GdkRectangle at = {static_cast<int>(lx), static_cast<int>(ly), 1, 1};
+  gtk_popover_set_pointing_to(GTK_POPOVER(u->menu), &at);
+  gtk_popover_popup(GTK_POPOVER(u->menu));
+}
+
+void on_row_setup(GtkSignalListItemFactory *, GtkListItem *item, gpointer data) {
+  GtkWidget *row = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 12);
+  gtk_widget_add_css_class(row, "queue-row");
+  const char *classes[] = {"queue-index", "queue-title", "queue-artist", "queue-length"};
+  for (const char *c : classes) {
+    GtkWidget *label = gtk_label_new(nullptr);
+    gtk_widget_add_css_class(label, c);
+    gtk_label_set_xalign(GTK_LABEL(label), 0.0f);
+    gtk_label_set_ellipsize(GTK_LABEL(label), PANGO_ELLIPSIZE_END);
+    gtk_label_set_single_line_mode(GTK_LABEL(label), TRUE);
+    gtk_box_append(GTK_BOX(row), label);
+  }
+  GtkWidget *index = gtk_widget_get_first_child(row);
+  gtk_label_set_width_chars(GTK_LABEL(index), 7);
+  gtk_label_set_xalign(GTK_LABEL(index), 1.0f);
+  GtkWidget *title = gtk_widget_get_next_sibling(index);
+  gtk_widget_set_hexpand(title, TRUE);
+  gtk_label_set_width_chars(GTK_LABEL(title), 20);
+  GtkWidget *artist = gtk_widget_get_next_sibling(title);
+  gtk_label_set_width_chars(GTK_LABEL(artist), 18);
+  gtk_label_set_max_width_chars(GTK_LABEL(artist), 30);
+  GtkWidget *length = gtk_widget_get_last_child(row);
+  gtk_label_set_width_chars(GTK_LABEL(length), 6);
+  gtk_label_set_xalign(GTK_LABEL(length), 1.0f);
+  GtkGesture *menu = gtk_gesture_click_new();
+  gtk_gesture_single_set_button(GTK_GESTURE_SINGLE(menu), GDK_BUTTON_SECONDARY);
+  g_signal_connect(menu, "pressed", G_CALLBACK(on_row_menu), data);
+  gtk_widget_add_controller(row, GTK_EVENT_CONTROLLER(menu));
+  g_object_set_data(G_OBJECT(row), "pbq-item", item);
+  gtk_list_item_set_child(item, row);
+}
+
+void on_row_bind(GtkSignalListItemFactory *, GtkListItem *item, gpointer) {
+  auto *entry = PBQ_QUEUE_ENTRY(gtk_list_item_get_item(item));
+  GtkWidget *row = gtk_list_item_get_child(item);
+  GtkWidget *index = gtk_widget_get_first_child(row);
+  GtkWidget *title = gtk_widget_get_next_sibling(index);
+  GtkWidget *artist = gtk_widget_get_next_sibling(title);
+  GtkWidget *length = gtk_widget_get_last_child(row);
+  gtk_label_set_text(GTK_LABEL(index), std::to_string(pbq_queue_entry_index(entry) + 1).c_str());
+  gtk_label_set_text(GTK_LABEL(title), cli::printable(pbq_queue_entry_title(entry)).c_str());
+  gtk_label_set_text(GTK_LABEL(artist), cli::printable(pbq_queue_entry_artist(entry)).c_str());
+  double seconds = pbq_queue_entry_duration(entry);
+  gtk_label_set_text(GTK_LABEL(length), seconds > 0 ? cli::clock_text(seconds).c_str() : "");
+  if (pbq_queue_entry_current(entry)) gtk_widget_add_css_class(row, "current");
+  else gtk_widget_remove_css_class(row, "current");
+}
+
+void on_activate(GtkListView *, guint position, gpointer data) {
+  command(static_cast<ui *>(data), "jump " + std::to_string(position));
+}
+
+// ---- Building ---------------------------------------------------------------------
+
+template <typename F>
+GtkShortcut *shortcut(const char *keys, F f) {
+  auto *fn = new F(f);
+  GtkShortcutAction *action = gtk_callback_action_new(
+      [](GtkWidget *, GVariant *, gpointer data) -> gboolean { return (*static_cast<F *>(data))(); }, fn,
+      [](gpointer data) { delete static_cast<F *>(data); });
+  return gtk_shortcut_new(gtk_shortcut_trigger_parse_string(keys), action);
+}
+
+void show_shortcuts(ui *u) {
+  GtkBuilder *builder = gtk_builder_new_from_string(k_shortcuts_ui, -1);
+  GtkWidget *w = GTK_WIDGET(gtk_builder_get_object(builder, "shortcuts"));
+  gtk_window_set_transient_for(GTK_WINDOW(w), GTK_WINDOW(u->win));
+  gtk_window_present(GTK_WINDOW(w));
+  g_object_unref(builder);
+}
+
+bool typing_in(ui *u) {
+  GtkWidget *focus = gtk_root_get_focus(GTK_ROOT(u->win));
+  return focus != nullptr && GTK_IS_TEXT(focus);
+}
+
+void add_shortcuts(ui *u) {
+  // Space plays and pauses wherever the focus is, except in a text field; the
+  // other keys are the window's when the focused control does not take them.
+  GtkEventController *capture = gtk_shortcut_controller_new();
+  gtk_event_controller_set_propagation_phase(capture, GTK_PHASE_CAPTURE);
+  gtk_shortcut_controller_add_shortcut(GTK_SHORTCUT_CONTROLLER(capture), shortcut("space", [u] {
+    if (typing_in(u)) return false;
+    play_pause(u);
+    return true;
+  }));
+  gtk_widget_add_controller(u->win, capture);
+
+  GtkEventController *c = gtk_shortcut_controller_new();
+  gtk_shortcut_controller_set_scope(GTK_SHORTCUT_CONTROLLER(c), GTK_SHORTCUT_SCOPE_GLOBAL);
+  auto add = [&](const char *keys, auto f) { gtk_shortcut_controller_add_shortcut(GTK_SHORTCUT_CONTROLLER(c), shortcut(keys, f)); };
+  auto plain = [u](const char *line) {
+    return [u, line] {
+      if (typing_in(u)) return false;
+      command(u, line);
+      return true;
+    };
+  };
+  add("n|<Control>Right", plain("next"));
+  add("p|<Control>Left", plain("prev"));
+  add("r", plain("repeat cycle"));
+  add("s", [u] {
+    if (typing_in(u)) return false;
+    command(u, head_of(u).shuffled ? "shuffle off" : "shuffle on " + std::to_string(g_random_int()));
+    return true;
+  });
+  add("Right", [u] { return typing_in(u) ? false : (seek_by(u, k_seek_step_seconds), true); });
+  add("Left", [u] { return typing_in(u) ? false : (seek_by(u, -k_seek_step_seconds), true); });
+  add("<Control>o", [u] { return choose(u, false), true; });
+  add("<Control><Shift>o", [u] { return choose(u, true), true; });
+  add("<Control>q", [u] { return u->p->bus_quit(), true; });
+  add("<Control>question|F1", [u] { return show_shortcuts(u), true; });
+  add("<Control>l", [u] {
+    int64_t current = head_of(u).current;
+    if (current >= 0) select_position(u, static_cast<guint>(current));
+    return true;
+  });
+  gtk_widget_add_controller(u->win, c);
+
+  GtkEventController *list_keys = gtk_shortcut_controller_new();
+  gtk_shortcut_controller_add_shortcut(GTK_SHORTCUT_CONTROLLER(list_keys), shortcut("Delete|KP_Delete", [u] { return remove_selected(u), true; }));
+  gtk_shortcut_controller_add_shortcut(GTK_SHORTCUT_CONTROLLER(list_keys), shortcut("<Alt>Up", [u] { return move_selected(u, -1), true; }));
+  gtk_shortcut_controller_add_shortcut(GTK_SHORTCUT_CONTROLLER(list_keys), shortcut("<Alt>Down", [u] { return move_selected(u, 1), true; }));
+  gtk_widget_add_controller(u->list, list_keys);
+}
+
+void add_menu(ui *u) {
+  GSimpleActionGroup *group = g_simple_action_group_new();
+  GSimpleAction *play_next = g_simple_action_new("play-next", nullptr);
+  GSimpleAction *add = g_simple_action_new("add", nullptr);
+  g_signal_connect(play_next, "activate", G_CALLBACK(+[](GSimpleAction *, GVariant *, gpointer d) {
+    auto *x = static_cast<ui *>(d);
+    queue_copy(x, x->menu_position, "playnext");
+  }), u);
+  g_signal_connect(add, "activate", G_CALLBACK(+[](GSimpleAction *, GVariant *, gpointer d) {
+    auto *x = static_cast<ui *>(d);
+    queue_copy(x, x->menu_position, "add");
+  }), u);
+  g_action_map_add_action(G_ACTION_MAP(group), G_ACTION(play_next));
+  g_action_map_add_action(G_ACTION_MAP(group), G_ACTION(add));
+  g_object_unref(play_next);
+  g_object_unref(add);
+  gtk_widget_insert_action_group(u->win, "row", G_ACTION_GROUP(group));
+  g_object_unref(group);
+  GMenu *menu = g_menu_new();
+  g_menu_append(menu, "Play next", "row.play-next");
+  g_menu_append(menu, "Add to queue", "row.add");
+  u->menu = gtk_popover_menu_new_from_model(G_MENU_MODEL(menu));
+  g_object_unref(menu);
+  gtk_widget_set_parent(u->menu, u->list);
+  g_signal_connect(u->list, "destroy", G_CALLBACK(+[](GtkWidget *, gpointer d) {
+    auto *x = static_cast<ui *>(d);
+    if (x->menu != nullptr) gtk_widget_unparent(x->menu);
+    x->menu = nullptr;
+  }), u);
+  gtk_popover_set_has_arrow(GTK_POPOVER(u->menu), FALSE);
+}
+
+GtkWidget *now_playing(ui *u) {
+  GtkWidget *box = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 18);
+  gtk_widget_set_margin_start(box, 18);
+  gtk_widget_set_margin_end(box, 18);
+  gtk_widget_set_margin_top(box, 18);
+  gtk_widget_set_margin_bottom(box, 12);
+  u->cover = gtk_picture_new();
+  gtk_widget_set_size_request(u->cover, k_cover_pixels, k_cover_pixels);
+  gtk_picture_set_can_shrink(GTK_PICTURE(u->cover), TRUE);
+  gtk_accessible_update_property(GTK_ACCESSIBLE(u->cover), GTK_ACCESSIBLE_PROPERTY_LABEL, "Cover", -1);
+  gtk_box_append(GTK_BOX(box), u->cover);
+
+  GtkWidget *side = gtk_box_new(GTK_ORIENTATION_VERTICAL, 6);
+  gtk_widget_set_hexpand(side, TRUE);
+  gtk_widget_set_valign(side, GTK_ALIGN_CENTER);
+  u->title = gtk_label_new(nullptr);
+  u->artist = gtk_label_new(nullptr);
+  for (GtkWidget *l : {u->title, u->artist}) {
+    gtk_label_set_use_markup(GTK_LABEL(l), FALSE);
+    gtk_label_set_xalign(GTK_LABEL(l), 0.0f);
+    gtk_label_set_ellipsize(GTK_LABEL(l), PANGO_ELLIPSIZE_END);
+    gtk_label_set_selectable(GTK_LABEL(l), FALSE);
+    gtk_box_append(GTK_BOX(side), l);
+  }
+  gtk_widget_add_css_class(u->title, "now-title");
+  gtk_widget_add_css_class(u->artist, "now-artist");
+
+  GtkWidget *place = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 6);
+  u->position = gtk_label_new("0:00");
+  u->length = gtk_label_new("–:––");
+  u->seek = gtk_scale_new_with_range(GTK_ORIENTATION_HORIZONTAL, 0.0, 1.0, 1.0);
+  gtk_scale_set_draw_value(GTK_SCALE(u->seek), FALSE);
+  gtk_widget_set_hexpand(u->seek, TRUE);
+  set_name(u->seek, "Position in the track");
+  g_signal_connect(u->seek, "change-value", G_CALLBACK(+[](GtkRange *, GtkScrollType, double value, gpointer d) -> gboolean {
+    auto *x = static_cast<ui *>(d);
+    if (!x->updating) command(x, "seek " + player::seconds_text(value));
+    return TRUE;
+  }), u);
+  gtk_box_append(GTK_BOX(place), u->position);
+  gtk_box_append(GTK_BOX(place), u->seek);
+  gtk_box_append(GTK_BOX(place), u->length);
+  gtk_box_append(GTK_BOX(side), place);
+
+  GtkWidget *controls = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 6);
+  GtkWidget *prev = icon_button("media-skip-backward-symbolic", "Previous");
+  u->play = icon_button("media-playback-start-symbolic", "Play");
+  GtkWidget *next = icon_button("media-skip-forward-symbolic", "Next");
+  g_signal_connect(prev, "clicked", G_CALLBACK(+[](GtkButton *, gpointer d) { command(static_cast<ui *>(d), "prev"); }), u);
+  g_signal_connect(u->play, "clicked", G_CALLBACK(+[](GtkButton *, gpointer d) { play_pause(static_cast<ui *>(d)); }), u);
+  g_signal_connect(next, "clicked", G_CALLBACK(+[](GtkButton *, gpointer d) { command(static_cast<ui *>(d), "next"); }), u);
+  gtk_box_append(GTK_BOX(controls), prev);
+  gtk_box_append(GTK_BOX(controls), u->play);
+  gtk_box_append(GTK_BOX(controls), next);
+
+  const char *repeat_names[] = {"Repeat off", "Repeat all", "Repeat one", nullptr};
+  u->repeat = gtk_drop_down_new_from_strings(repeat_names);
+  set_name(u->repeat, "Repeat");
+  g_signal_connect(u->repeat, "notify::selected", G_CALLBACK(+[](GObject *w, GParamSpec *, gpointer d) {
+    auto *x = static_cast<ui *>(d);
+    guint chosen = gtk_drop_down_get_selected(GTK_DROP_DOWN(w));
+    if (!x->updating && chosen < 3) command(x, std::string("repeat ") + k_repeat_words[chosen]);
+  }), u);
+  u->shuffle = gtk_toggle_button_new();
+  gtk_button_set_icon_name(GTK_BUTTON(u->shuffle), "media-playlist-shuffle-symbolic");
+  set_name(u->shuffle, "Shuffle");
+  g_signal_connect(u->shuffle, "toggled", G_CALLBACK(+[](GtkToggleButton *b, gpointer d) {
+    auto *x = static_cast<ui *>(d);
+    if (x->updating) return;
+    command(x, gtk_toggle_button_get_active(b) ? "shuffle on " + std::to_string(g_random_int()) : "shuffle off");
+  }), u);
+  GtkWidget *rate_label = gtk_label_new("Rate");
+  u->rate = gtk_spin_button_new_with_range(0.5, 2.0, 0.05);
+  gtk_spin_button_set_digits(GTK_SPIN_BUTTON(u->rate), 2);
+  set_name(u->rate, "Playback rate");
+  g_signal_connect(u->rate, "value-changed", G_CALLBACK(+[](GtkSpinButton *b, gpointer d) {
+    auto *x = static_cast<ui *>(d);
+    char text[32];
+    std::snprintf(text, sizeof text, "rate %.2f", gtk_spin_button_get_value(b));
+    if (!x->updating) command(x, text);
+  }), u);
+  const char *sleep_names[] = {"Sleep off", "Sleep after this track", "Sleep in 15 min", "Sleep in 30 min", "Sleep in 1 hour", nullptr};
+  u->sleep = gtk_drop_down_new_from_strings(sleep_names);
+  set_name(u->sleep, "Sleep timer");
+  g_signal_connect(u->sleep, "notify::selected", G_CALLBACK(+[](GObject *w, GParamSpec *, gpointer d) {
+    auto *x = static_cast<ui *>(d);
+    guint chosen = gtk_drop_down_get_selected(GTK_DROP_DOWN(w));
+    if (!x->updating && chosen < 5) command(x, std::string("sleep ") + k_sleep_words[chosen]);
+  }), u);
+  GtkWidget *gap = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 0);
+  gtk_widget_set_hexpand(gap, TRUE);
+  gtk_box_append(GTK_BOX(controls), gap);
+  gtk_box_append(GTK_BOX(controls), u->shuffle);
+  gtk_box_append(GTK_BOX(controls), u->repeat);
+  gtk_box_append(GTK_BOX(controls), rate_label);
+  gtk_box_append(GTK_BOX(controls), u->rate);
+  gtk_box_append(GTK_BOX(controls), u->sleep);
+  gtk_box_append(GTK_BOX(side), controls);
+  gtk_box_append(GTK_BOX(box), side);
+  return box;
+}
+
+}  // namespace
+
+GtkWidget *open(player::player *p) {
+  auto *u = new ui;
+  u->p = p;
+  GtkCssProvider *css = gtk_css_provider_new();
+  gtk_css_provider_load_from_data(css, k_css, -1);
+  gtk_style_context_add_provider_for_display(gdk_display_get_default(), GTK_STYLE_PROVIDER(css),
+                                             GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+  g_object_unref(css);
+
+  u->win = gtk_window_new();
+  gtk_window_set_default_size(GTK_WINDOW(u->win), 860, 620);
+  gtk_window_set_title(GTK_WINDOW(u->win), "pbq-play");
+  gtk_window_set_icon_name(GTK_WINDOW(u->win), "pbq-play");
+  g_object_set_data_full(G_OBJECT(u->win), "pbq-ui", u, [](gpointer d) { delete static_cast<ui *>(d); });
+
+  GtkWidget *header = gtk_header_bar_new();
+  GtkWidget *open_files = icon_button("document-open-symbolic", "Open files or a playlist");
+  GtkWidget *open_folder = icon_button("folder-open-symbolic", "Open a folder");
+  GtkWidget *help = icon_button("preferences-desktop-keyboard-shortcuts-symbolic", "Keyboard shortcuts");
+  g_signal_connect(open_files, "clicked", G_CALLBACK(+[](GtkButton *, gpointer d) { choose(static_cast<ui *>(d), false); }), u);
+  g_signal_connect(open_folder, "clicked", G_CALLBACK(+[](GtkButton *, gpointer d) { choose(static_cast<ui *>(d), true); }), u);
+  g_signal_connect(help, "clicked", G_CALLBACK(+[](GtkButton *, gpointer d) { show_shortcuts(static_cast<ui *>(d)); }), u);
+  gtk_header_bar_pack_start(GTK_HEADER_BAR(header), open_files);
+  gtk_header_bar_pack_start(GTK_HEADER_BAR(header), open_folder);
+  gtk_header_bar_pack_end(GTK_HEADER_BAR(header), help);
+  gtk_window_set_titlebar(GTK_WINDOW(u->win), header);
+
+  GtkWidget *content = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
+  gtk_box_append(GTK_BOX(content), now_playing(u));
+  u->message = gtk_label_new(nullptr);
+  gtk_label_set_xalign(GTK_LABEL(u->message), 0.0f);
+  gtk_widget_set_margin_start(u->message, 18);
+  gtk_widget_set_margin_bottom(u->message, 6);
+  gtk_label_set_ellipsize(GTK_LABEL(u->message), PANGO_ELLIPSIZE_END);
+  gtk_box_append(GTK_BOX(content), u->message);
+  gtk_box_append(GTK_BOX(content), gtk_separator_new(GTK_ORIENTATION_HORIZONTAL));
+
+  u->model = pbq_queue_model_new(p);
+  u->selection = gtk_single_selection_new(G_LIST_MODEL(g_object_ref(u->model)));
+  gtk_single_selection_set_autoselect(u->selection, FALSE);
+  gtk_single_selection_set_can_unselect(u->selection, TRUE);
+  GtkListItemFactory *factory = gtk_signal_list_item_factory_new();
+  g_signal_connect(factory, "setup", G_CALLBACK(on_row_setup), u);
+  g_signal_connect(factory, "bind", G_CALLBACK(on_row_bind), u);
+  u->list = gtk_list_view_new(GTK_SELECTION_MODEL(u->selection), factory);
+  gtk_accessible_update_property(GTK_ACCESSIBLE(u->list), GTK_ACCESSIBLE_PROPERTY_LABEL, "Play queue", -1);
+  g_signal_connect(u->list, "activate", G_CALLBACK(on_activate), u);
+  GtkWidget *scroller = gtk_scrolled_window_new();
+  gtk_scrolled_window_set_child(GTK_SCROLLED_WINDOW(scroller), u->list);
+  gtk_widget_set_vexpand(scroller, TRUE);
+  gtk_box_append(GTK_BOX(content), scroller);
+  gtk_window_set_child(GTK_WINDOW(u->win), content);
+
+  GtkDropTarget *drop = gtk_drop_target_new(GDK_TYPE_FILE_LIST, GDK_ACTION_COPY);
+  g_signal_connect(drop, "drop", G_CALLBACK(on_drop), u);
+  gtk_widget_add_controller(u->win, GTK_EVENT_CONTROLLER(drop));
+  add_menu(u);
+  add_shortcuts(u);
+
+  g_signal_connect(u->win, "close-request", G_CALLBACK(+[](GtkWindow *, gpointer d) -> gboolean {
+    static_cast<ui *>(d)->p->bus_quit();
+    return TRUE;  // the player's loop ends, then the window goes
+  }), u);
+  // The first look once the player has loaded: from the loop it runs.
+  u->timer = g_timeout_add(k_look_every_ms, on_look, u);
+  g_idle_add_once([](gpointer d) { look(static_cast<ui *>(d)); }, u);
+  gtk_window_present(GTK_WINDOW(u->win));
+  return u->win;
+}
+
+}  // namespace window
