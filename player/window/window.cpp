@@ -99,6 +99,14 @@ void set_name(GtkWidget *w, const char *name) {
   gtk_widget_set_tooltip_text(w, name);
 }
 
+// A drop-down takes the focus with the button inside it: that button has the name too.
+void name_drop_down(GtkWidget *w, const char *name) {
+  set_name(w, name);
+  for (GtkWidget *c = gtk_widget_get_first_child(w); c != nullptr; c = gtk_widget_get_next_sibling(c)) {
+    if (GTK_IS_TOGGLE_BUTTON(c)) gtk_accessible_update_property(GTK_ACCESSIBLE(c), GTK_ACCESSIBLE_PROPERTY_LABEL, name, -1);
+  }
+}
+
 GtkWidget *icon_button(const char *icon, const char *name) {
   GtkWidget *b = gtk_button_new_from_icon_name(icon);
   set_name(b, name);
@@ -544,7 +552,7 @@ GtkWidget *now_playing(ui *u) {
 
   const char *repeat_names[] = {"Repeat off", "Repeat all", "Repeat one", nullptr};
   u->repeat = gtk_drop_down_new_from_strings(repeat_names);
-  set_name(u->repeat, "Repeat");
+  name_drop_down(u->repeat, "Repeat");
   g_signal_connect(u->repeat, "notify::selected", G_CALLBACK(+[](GObject *w, GParamSpec *, gpointer d) {
     auto *x = static_cast<ui *>(d);
     guint chosen = gtk_drop_down_get_selected(GTK_DROP_DOWN(w));
@@ -570,7 +578,7 @@ GtkWidget *now_playing(ui *u) {
   }), u);
   const char *sleep_names[] = {"Sleep off", "Sleep after this track", "Sleep in 15 min", "Sleep in 30 min", "Sleep in 1 hour", nullptr};
   u->sleep = gtk_drop_down_new_from_strings(sleep_names);
-  set_name(u->sleep, "Sleep timer");
+  name_drop_down(u->sleep, "Sleep timer");
   g_signal_connect(u->sleep, "notify::selected", G_CALLBACK(+[](GObject *w, GParamSpec *, gpointer d) {
     auto *x = static_cast<ui *>(d);
     guint chosen = gtk_drop_down_get_selected(GTK_DROP_DOWN(w));

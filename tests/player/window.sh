@@ -1,0 +1,141 @@
+#!/usr/bin/env bash
+# pbq-play's window used as a person uses it, on a virtual display (Xvfb) with a window
+# manager, a private session bus and its accessibility bus:
+#   tests/player/window.sh PBQ_PLAY PBQ_MAKE_ALBUM SHOT_DIR
+# `pbq-play --window` opens a folder of tagged tones with a cover; a screenshot goes to
+# SHOT_DIR/window.png; keys and clicks (xdotool) drive next, a jump by double-click,
+# shuffle, a move and a removal by keyboard, and the queue (the player's narration),
+# MPRIS (playerctl) and the window's title follow each; an AT-SPI walk finds a name for
+# every control.
+set -euo pipefail
+play=${1:?usage: window.sh PBQ_PLAY PBQ_MAKE_ALBUM SHOT_DIR}
+make_album=${2:?usage: window.sh PBQ_PLAY PBQ_MAKE_ALBUM SHOT_DIR}
+shots=${3:?usage: window.sh PBQ_PLAY PBQ_MAKE_ALBUM SHOT_DIR}
+here=$(cd "$(dirname "$0")" && pwd)
+
+. "$here/bus.sh"
+needs_tools dbus-run-session playerctl Xvfb openbox xdotool import convert
+# pyatspi is Debian's (python3-pyatspi): Debian's own python3 runs the walk.
+atspi_python=/usr/bin/python3
+if ! $atspi_python -c 'import pyatspi' 2>/dev/null || [ ! -x /usr/libexec/at-spi-bus-launcher ]; then
+  if [ "${CI:-}" = true ]; then echo "FAILED: pyatspi or at-spi2-core is not installed (scripts/install-deps.sh test)" >&2; exit 1; fi
+  echo "skipped: pyatspi or at-spi2-core is not installed" >&2
+  exit 77
+fi
+on_private_bus "$@"
+xvfb_pid= wm_pid=
+cleanup() {
+  for pid in "$player_pid" "$wm_pid" "$xvfb_pid"; do [ -n "$pid" ] && kill "$pid" 2>/dev/null || true; done
+  [ -n "$player_pid" ] && wait "$player_pid" 2>/dev/null || true
+  rm -rf "$work"
+}
+
+# A display of its own: Xvfb picks a free number and writes it to fd 5.
+Xvfb -displayfd 5 -screen 0 1024x768x24 -nolisten tcp 5>"$work/display" 2>"$work/xvfb.log" &
+xvfb_pid=$!
+for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
+[ -s "$work/display" ] || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
+export DISPLAY=":$(cat "$work/display")" GDK_BACKEND=x11 NO_AT_BRIDGE=0 GTK_A11Y=atspi
+export HOME="$work/home" XDG_STATE_HOME="$work/state" XDG_CONFIG_HOME="$work/config"
+mkdir -p "$HOME"
+openbox >"$work/wm.log" 2>&1 &
+wm_pid=$!
+
+# Five tagged tones long enough that none ends on its own, and a cover beside them.
+"$make_album" --flac "$work/album" 5 60 >/dev/null
+rm "$work/album/album.json"  # a folder, read as a listener's
+convert -size 240x240 gradient:'#b03030'-'#3040a0' "$work/album/cover.jpg"
+
+touch "$work/out"
+timeout 180 "$play" --window --sink fake --fresh "$work/album" >"$work/out" 2>&1 &
+player_pid=$!
+
+wait_for() {  # WHAT COMMAND...: until COMMAND succeeds (10 s)
+  local what=$1
+  shift
+  for _ in $(seq 100); do "$@" >/dev/null 2>&1 && return 0; sleep 0.1; done
+  fail "$what"
+}
+title_is() { [ "$(xdotool getwindowname "$win")" = "$1" ]; }
+mpris_title_is() { [ "$(playerctl --player=pbq metadata xesam:title 2>/dev/null)" = "$1" ]; }
+said_after() {  # FROM TEXT: the player's output says TEXT after line FROM
+  tail -n +"$(($1 + 1))" "$work/out" | grep -qF -- "$2"
+}
+lines() { wc -l <"$work/out"; }
+key() { xdotool key --clearmodifiers "$@"; }
+
+wait_for "no window appeared" xdotool search --name 'pbq test signal'
+win=$(xdotool search --name 'pbq test signal' | head -1)
+xdotool windowactivate --sync "$win" 2>/dev/null || xdotool windowfocus --sync "$win"
+wait_for "the title is not the first track's: $(xdotool getwindowname "$win")" title_is "Tone 1 (440 Hz) – pbq test signal"
+echo "ok: the window's title names the track and its artist"
+wait_for "the folder was not read" said_after 0 "read 5 entries"
+sleep 1  # the cover and the rows drawn
+mkdir -p "$shots"
+import -window root "$shots/window.png"
+echo "ok: screenshot $shots/window.png"
+
+# Every control has a name, and the keyboard reaches it.
+$atspi_python "$here/window_atspi.py" walk || fail "the accessibility walk"
+echo "ok: every actionable control has a name and takes the focus"
+
+# The window and MPRIS agree on what plays.
+wait_for "MPRIS does not show the first track" mpris_title_is "Tone 1 (440 Hz)"
+echo "ok: playerctl and the window agree"
+
+# n: the next track, in the queue, on the bus and in the title.
+from=$(lines)
+key n
+wait_for "n did not move on" said_after "$from" "play #1 Tone 2 (494 Hz)"
+wait_for "the title did not follow next" title_is "Tone 2 (494 Hz) – pbq test signal"
+wait_for "MPRIS did not follow next" mpris_title_is "Tone 2 (494 Hz)"
+echo "ok: n plays the next track"
+
+# A double-click on a row jumps there.
+geometry=$(xdotool getwindowgeometry --shell "$win")
+wx=$(sed -n 's/^X=//p' <<<"$geometry") wy=$(sed -n 's/^Y=//p' <<<"$geometry")
+row_at() {  # TEXT: the screen's "X Y" of the label showing TEXT
+  local at
+  at=$($atspi_python "$here/window_atspi.py" where "$1") || fail "no row shows $1"
+  echo "$((wx + ${at% *})) $((wy + ${at#* }))"
+}
+read -r x y <<<"$(row_at "Tone 4 (587 Hz)")"
+from=$(lines)
+xdotool mousemove "$x" "$y" click --repeat 2 --delay 80 1
+wait_for "a double-click on #3 did not jump there" said_after "$from" "play #3 Tone 4 (587 Hz)"
+wait_for "the title did not follow the jump" title_is "Tone 4 (587 Hz) – pbq test signal"
+echo "ok: a double-click on a row plays it"
+
+# From the bus: the window follows.
+playerctl --player=pbq previous
+wait_for "the title did not follow MPRIS's Previous" title_is "Tone 3 (554 Hz) – pbq test signal"
+echo "ok: the window follows MPRIS"
+
+# Select an up-next row with a click, move it down with Alt+Down, then remove it with Delete.
+read -r x y <<<"$(row_at "Tone 4 (587 Hz)")"
+xdotool mousemove "$x" "$y" click 1
+from=$(lines)
+key alt+Down
+wait_for "Alt+Down did not move the entry" said_after "$from" "mpris> move 0 1"
+wait_for "the queue did not take the move" said_after "$from" "Tone 5 (659 Hz)"
+from=$(lines)
+key Delete
+wait_for "Delete did not remove the entry" said_after "$from" "mpris> remove 1"
+wait_for "the queue did not lose the entry" said_after "$from" "queue 4, current #2, up next 1"
+echo "ok: Alt+Down moves and Delete removes an up-next entry"
+
+# s: shuffle, on the bus too.
+key s
+wait_for "s did not shuffle" bash -c '[ "$(playerctl --player=pbq shuffle)" = On ]'
+echo "ok: s shuffles, and MPRIS says so"
+
+# Space pauses, and MPRIS agrees; Ctrl+Q leaves.
+key space
+wait_for "space did not pause" bash -c '[ "$(playerctl --player=pbq status)" = Paused ]'
+echo "ok: space pauses"
+key ctrl+q
+for _ in $(seq 100); do kill -0 "$player_pid" 2>/dev/null || break; sleep 0.1; done
+status=0
+wait "$player_pid" || status=$?
+player_pid=
+check "Ctrl+Q leaves with status 0" 0 "$status"
