@@ -127,8 +127,9 @@ set(CPACK_DEBIAN_WINDOW_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_WINDOW_PACKAGE_DEPENDS "pbq-tools (= ${PROJECT_VERSION}), libpbq${PBQ_ABI_VERSION} (= ${PROJECT_VERSION})")
 set(CPACK_DEBIAN_WINDOW_DESCRIPTION "playback-queue state of a music player - the player's window
 ${pbq_description_tail}
-This package holds pbq-play-window, pbq-play's GTK 4 window (pbq-play --window):
-what plays with its cover and controls, and the queue, with a desktop entry that
-opens music folders, playlists and files from the menus and file managers.")
+This package holds pbq-play-window, the GTK 4 window of pbq-play (run as
+pbq-play --window): what plays, with its cover and controls, and the queue; and
+a desktop entry that opens music folders, playlists and files with it from the
+menus and file managers.")
 
 include(CPack)

@@ -72,6 +72,7 @@ struct ui {
   guint timer = 0;
   bool updating = false;      // widgets being set from the state: their signals send nothing
   int64_t shown_current = -2;
+  bool shown_playing = false;
   std::string shown_url = "\n";  // no URL is this: the first look shows the cover
   std::string error;          // the last refusal, shown until the next command
   std::deque<std::string> to_open;  // opened together: one at a time, each once the last is read
@@ -299,7 +300,8 @@ void look(ui *u) {
 
   bool playing = status == "Playing";
   gtk_button_set_icon_name(GTK_BUTTON(u->play), playing ? "media-playback-pause-symbolic" : "media-playback-start-symbolic");
-  set_name(u->play, playing ? "Pause" : "Play");
+  if (playing != u->shown_playing) set_name(u->play, playing ? "Pause" : "Play");
+  u->shown_playing = playing;
   if (head.repeat >= 0 && head.repeat <= 2) gtk_drop_down_set_selected(GTK_DROP_DOWN(u->repeat), static_cast<guint>(head.repeat));
   gtk_toggle_button_set_active(GTK_TOGGLE_BUTTON(u->shuffle), head.shuffled);
   gtk_spin_button_set_value(GTK_SPIN_BUTTON(u->rate), head.rate);
@@ -337,6 +339,32 @@ void on_row_menu(GtkGestureClick *gesture, int, double x, double y, gpointer dat
   gtk_popover_popup(GTK_POPOVER(u->menu));
 }
 
+// Up-next rows are dragged onto other up-next rows to move them there; the drag
+// carries the row's queue index.
+GtkListItem *item_of(GtkEventController *controller) {
+  return static_cast<GtkListItem *>(g_object_get_data(G_OBJECT(gtk_event_controller_get_widget(controller)), "pbq-item"));
+}
+
+GdkContentProvider *on_drag_prepare(GtkDragSource *source, double, double, gpointer data) {
+  auto *u = static_cast<ui *>(data);
+  GtkListItem *item = item_of(GTK_EVENT_CONTROLLER(source));
+  guint position = item != nullptr ? gtk_list_item_get_position(item) : GTK_INVALID_LIST_POSITION;
+  if (position == GTK_INVALID_LIST_POSITION || static_cast<int64_t>(position) <= head_of(u).current) return nullptr;
+  return gdk_content_provider_new_typed(G_TYPE_UINT, position);
+}
+
+gboolean on_row_drop(GtkDropTarget *target, const GValue *value, double, double, gpointer data) {
+  auto *u = static_cast<ui *>(data);
+  GtkListItem *item = item_of(GTK_EVENT_CONTROLLER(target));
+  if (item == nullptr || !G_VALUE_HOLDS_UINT(value)) return FALSE;
+  int64_t current = head_of(u).current;
+  int64_t from = static_cast<int64_t>(g_value_get_uint(value)) - current - 1;
+  int64_t to = static_cast<int64_t>(gtk_list_item_get_position(item)) - current - 1;
+  if (from < 0 || to < 0 || from == to) return FALSE;
+  command(u, "move " + std::to_string(from) + " " + std::to_string(to));
+  return TRUE;
+}
+
 void on_row_setup(GtkSignalListItemFactory *, GtkListItem *item, gpointer data) {
   GtkWidget *row = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 12);
   gtk_widget_add_css_class(row, "queue-row");
@@ -365,6 +393,13 @@ void on_row_setup(GtkSignalListItemFactory *, GtkListItem *item, gpointer data) 
   gtk_gesture_single_set_button(GTK_GESTURE_SINGLE(menu), GDK_BUTTON_SECONDARY);
   g_signal_connect(menu, "pressed", G_CALLBACK(on_row_menu), data);
   gtk_widget_add_controller(row, GTK_EVENT_CONTROLLER(menu));
+  GtkDragSource *drag = gtk_drag_source_new();
+  gtk_drag_source_set_actions(drag, GDK_ACTION_MOVE);
+  g_signal_connect(drag, "prepare", G_CALLBACK(on_drag_prepare), data);
+  gtk_widget_add_controller(row, GTK_EVENT_CONTROLLER(drag));
+  GtkDropTarget *drop = gtk_drop_target_new(G_TYPE_UINT, GDK_ACTION_MOVE);
+  g_signal_connect(drop, "drop", G_CALLBACK(on_row_drop), data);
+  gtk_widget_add_controller(row, GTK_EVENT_CONTROLLER(drop));
   g_object_set_data(G_OBJECT(row), "pbq-item", item);
   gtk_list_item_set_child(item, row);
 }

@@ -4,7 +4,7 @@
 #   tests/player/window.sh PBQ_PLAY PBQ_MAKE_ALBUM SHOT_DIR
 # `pbq-play --window` opens a folder of tagged tones with a cover; a screenshot goes to
 # SHOT_DIR/window.png; keys and clicks (xdotool) drive next, a jump by double-click,
-# shuffle, a move and a removal by keyboard, and the queue (the player's narration),
+# shuffle, moves by keyboard and by a drag, a removal, and the queue (the player's narration),
 # MPRIS (playerctl) and the window's title follow each; an AT-SPI walk finds a name for
 # every control.
 set -euo pipefail
@@ -111,18 +111,32 @@ playerctl --player=pbq previous
 wait_for "the title did not follow MPRIS's Previous" title_is "Tone 3 (554 Hz) – pbq test signal"
 echo "ok: the window follows MPRIS"
 
-# Select an up-next row with a click, move it down with Alt+Down, then remove it with Delete.
+# Select an up-next row with a click and move it down with Alt+Down; drag it back up
+# onto the row above; then select the other and remove it with Delete.
 read -r x y <<<"$(row_at "Tone 4 (587 Hz)")"
 xdotool mousemove "$x" "$y" click 1
 from=$(lines)
 key alt+Down
 wait_for "Alt+Down did not move the entry" said_after "$from" "mpris> move 0 1"
-wait_for "the queue did not take the move" said_after "$from" "Tone 5 (659 Hz)"
+wait_for "the queue did not take the move" said_after "$from" "#3    +0    Tone 5 (659 Hz)"
+read -r x y <<<"$(row_at "Tone 4 (587 Hz)")"
+read -r x2 y2 <<<"$(row_at "Tone 5 (659 Hz)")"
+from=$(lines)
+xdotool mousemove "$x" "$y" mousedown 1
+for step in 1 2 3 4 5 6 7 8; do
+  xdotool mousemove "$x" "$((y + (y2 - y) * step / 8))"
+  sleep 0.1
+done
+xdotool mouseup 1
+wait_for "the drag did not move the entry" said_after "$from" "mpris> move 1 0"
+wait_for "the queue did not take the drag" said_after "$from" "#3    +0    Tone 4 (587 Hz)"
+read -r x y <<<"$(row_at "Tone 5 (659 Hz)")"
+xdotool mousemove "$x" "$y" click 1
 from=$(lines)
 key Delete
 wait_for "Delete did not remove the entry" said_after "$from" "mpris> remove 1"
 wait_for "the queue did not lose the entry" said_after "$from" "queue 4, current #2, up next 1"
-echo "ok: Alt+Down moves and Delete removes an up-next entry"
+echo "ok: Alt+Down and a drag move, and Delete removes, an up-next entry"
 
 # s: shuffle, on the bus too.
 key s
