@@ -6,7 +6,8 @@
 # other platforms' folders too, which the README's globs must not catch) and the pages'
 # `<!-- test: file NAME -->` blocks (the C quick start); then the packages, the quick start
 # built against the shared library and statically, and pbq, pbq-play and pbq-make-album are
-# checked. The checkout is out of the root's reach.
+# checked; then pbq-window is installed and its window plays under Xvfb there. The checkout
+# is out of the root's reach.
 # Before that, on the packages themselves: lintian finds no error, and the shipped
 # libpbq.so.1 exports exactly the 26 functions of pbq.h and has no RUNPATH.
 #
@@ -26,6 +27,12 @@ shopt -s nullglob
 arch=$(dpkg --print-architecture)
 debs=("$dist"/libpbq1_*_"$arch".deb "$dist"/libpbq-dev_*_"$arch".deb "$dist"/pbq-tools_*_"$arch".deb)
 [ ${#debs[@]} -eq 3 ] || { echo "expected libpbq1, libpbq-dev and pbq-tools for $arch in $dist, found: $(ls "$dist")"; exit 1; }
+# The window's package, made when the build found GTK 4 (the dist profile installs it).
+window_debs=("$dist"/pbq-window_*_"$arch".deb)
+if [ ${#window_debs[@]} -ne 1 ] && [ "${CI:-}" = true ]; then
+  echo "expected pbq-window for $arch in $dist, found: $(ls "$dist")"; exit 1
+fi
+debs+=("${window_debs[@]}")
 
 . "$(dirname "$0")/roots.sh"
 
@@ -121,5 +128,22 @@ printf 'until ended\nquit\n' | XDG_STATE_HOME=/tmp/pbq-test/state timeout 120 pb
   >play.txt 2>&1 || fail "pbq-play failed on the album:" play.txt
 grep -q 'play #1' play.txt || fail "pbq-play did not play the album through:" play.txt
 echo "ok   pbq-make-album makes an album and pbq-play plays it (fake sink) with the plug-ins apt installed"
+
+# The window: its package pulls GTK 4 from Debian 12, and it plays the album on a virtual
+# display until it is asked to stop (SIGTERM: status 0).
+window_deb=$(ls dist/pbq-window_*_"$(dpkg --print-architecture)".deb 2>/dev/null || true)
+if [ -n "$window_deb" ]; then
+  apt-get -o DPkg::Lock::Timeout=900 -qq -y install "./$window_deb" xvfb xauth >window-install.txt 2>&1 ||
+    fail "pbq-window did not install:" window-install.txt
+  for file in /usr/share/applications/pbq-play.desktop /usr/share/icons/hicolor/scalable/apps/pbq-play.svg \
+              /usr/share/icons/hicolor/48x48/apps/pbq-play.png; do
+    [ -f "$file" ] || fail "pbq-window did not install $file"
+  done
+  pbq-play --window --version | grep -q '^pbq-play-window ' || fail "pbq-play --window did not hand over to pbq-play-window"
+  XDG_STATE_HOME=/tmp/pbq-test/state xvfb-run -a timeout --preserve-status -s TERM 10 \
+    pbq-play --window --sink fake --no-mpris album >window.txt 2>&1 || fail "the window did not run under Xvfb:" window.txt
+  grep -q 'play #0' window.txt || fail "the window did not play the album:" window.txt
+  echo "ok   pbq-window installs with GTK 4 from Debian 12, and pbq-play --window plays the album under Xvfb"
+fi
 EOF
 in_root "$work/root" sh /tmp/pbq-test/run.sh
