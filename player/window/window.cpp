@@ -93,6 +93,15 @@ void command(ui *u, const std::string &line) {
   look(u);
 }
 
+// "1:05", "1:02:03": whole seconds played; 0:00 before the start.
+std::string clock(double seconds) {
+  auto whole = seconds > 0 && seconds < 1e9 ? static_cast<long long>(seconds) : 0LL;
+  char text[32];
+  if (whole >= 3600) std::snprintf(text, sizeof text, "%lld:%02lld:%02lld", whole / 3600, whole / 60 % 60, whole % 60);
+  else std::snprintf(text, sizeof text, "%lld:%02lld", whole / 60, whole % 60);
+  return text;
+}
+
 const cli::queue_head &head_of(ui *u) { return u->p->bus_state().head(); }
 
 void set_name(GtkWidget *w, const char *name) {
@@ -295,8 +304,8 @@ void look(ui *u) {
   gtk_widget_set_sensitive(u->seek, track && length > 0);
   gtk_range_set_range(GTK_RANGE(u->seek), 0.0, length > 0 ? length : 1.0);
   gtk_range_set_value(GTK_RANGE(u->seek), length > 0 ? std::min(at, length) : 0.0);
-  gtk_label_set_text(GTK_LABEL(u->position), cli::clock_text(at).c_str());
-  gtk_label_set_text(GTK_LABEL(u->length), length > 0 ? cli::clock_text(length).c_str() : "–:––");
+  gtk_label_set_text(GTK_LABEL(u->position), clock(track ? at : 0.0).c_str());
+  gtk_label_set_text(GTK_LABEL(u->length), length > 0 ? clock(length).c_str() : "–:––");
 
   bool playing = status == "Playing";
   gtk_button_set_icon_name(GTK_BUTTON(u->play), playing ? "media-playback-pause-symbolic" : "media-playback-start-symbolic");
@@ -415,7 +424,7 @@ void on_row_bind(GtkSignalListItemFactory *, GtkListItem *item, gpointer) {
   gtk_label_set_text(GTK_LABEL(title), cli::printable(pbq_queue_entry_title(entry)).c_str());
   gtk_label_set_text(GTK_LABEL(artist), cli::printable(pbq_queue_entry_artist(entry)).c_str());
   double seconds = pbq_queue_entry_duration(entry);
-  gtk_label_set_text(GTK_LABEL(length), seconds > 0 ? cli::clock_text(seconds).c_str() : "");
+  gtk_label_set_text(GTK_LABEL(length), seconds > 0 ? clock(seconds).c_str() : "");
   if (pbq_queue_entry_current(entry)) gtk_widget_add_css_class(row, "current");
   else gtk_widget_remove_css_class(row, "current");
 }
@@ -651,7 +660,7 @@ GtkWidget *open(player::player *p) {
 
   GtkWidget *header = gtk_header_bar_new();
   GtkWidget *open_files = icon_button("document-open-symbolic", "Open files or a playlist");
-  GtkWidget *open_folder = icon_button("folder-open-symbolic", "Open a folder");
+  GtkWidget *open_folder = icon_button("folder-music-symbolic", "Open a folder");
   GtkWidget *help = icon_button("preferences-desktop-keyboard-shortcuts-symbolic", "Keyboard shortcuts");
   g_signal_connect(open_files, "clicked", G_CALLBACK(+[](GtkButton *, gpointer d) { choose(static_cast<ui *>(d), false); }), u);
   g_signal_connect(open_folder, "clicked", G_CALLBACK(+[](GtkButton *, gpointer d) { choose(static_cast<ui *>(d), true); }), u);
