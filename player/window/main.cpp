@@ -73,6 +73,7 @@ std::optional<int> parse_options(int argc, char **argv, player::options *opt) {
 }  // namespace
 
 int main(int argc, char **argv) {
+  int64_t started_us = g_get_monotonic_time();
   GError *error = nullptr;
   if (!gst_init_check(&argc, &argv, &error)) {
     std::fprintf(stderr, "pbq-play-window: GStreamer cannot start: %s\n", error != nullptr ? error->message : "?");
@@ -89,7 +90,7 @@ int main(int argc, char **argv) {
   int status;
   {
     player::player p(std::cout, false);
-    GtkWidget *win = window::open(&p);
+    GtkWidget *win = window::open(&p, started_us);
     status = p.run(opt);
     gtk_window_destroy(GTK_WINDOW(win));
     while (g_main_context_iteration(nullptr, FALSE)) {

@@ -112,4 +112,9 @@ bool pbq_queue_model_refresh(PbqQueueModel *self) {
   return true;
 }
 
+bool pbq_queue_model_stale(PbqQueueModel *self) {
+  (void)self->host->bus_state();
+  return !self->shown || self->host->bus_state_reads() != self->reads_shown;
+}
+
 int64_t pbq_queue_model_current(PbqQueueModel *self) { return self->current; }

@@ -34,5 +34,8 @@ PbqQueueModel *pbq_queue_model_new(player::bus_host *host);
 // Takes the state after a change: true (and "items-changed" once, over the whole
 // list) when the queue is another than the one shown.
 bool pbq_queue_model_refresh(PbqQueueModel *model);
+// Whether the queue changed since it was last shown (the state is read, once per
+// change, but the list is not told yet).
+bool pbq_queue_model_stale(PbqQueueModel *model);
 // The queue index of the current entry as last shown, -1 for none.
 int64_t pbq_queue_model_current(PbqQueueModel *model);

@@ -5,9 +5,11 @@
 #include <sys/stat.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <deque>
 #include <string>
 
+#include "frame_bench.h"
 #include "queue_model.h"
 #include "state_text.h"
 #include "text.h"
@@ -69,7 +71,7 @@ struct ui {
   GtkWidget *message = nullptr, *list = nullptr, *menu = nullptr;
   PbqQueueModel *model = nullptr;
   GtkSingleSelection *selection = nullptr;
-  guint timer = 0;
+  guint timer = 0, first_look = 0;
   bool updating = false;      // widgets being set from the state: their signals send nothing
   int64_t shown_current = -2;
   bool shown_playing = false;
@@ -81,6 +83,7 @@ struct ui {
 
   ~ui() {
     if (timer != 0) g_source_remove(timer);
+    if (first_look != 0) g_source_remove(first_look);
     g_clear_object(&model);
   }
 };
@@ -276,7 +279,16 @@ void show_cover(ui *u, const std::string &url) {
 
 void look(ui *u) {
   open_next(u);
+  // A selection over a list that changes whole makes GtkSingleSelection look for its
+  // item among every new one (a million rows read): the row is unselected for the
+  // change and selected again at its place.
+  guint selected = gtk_single_selection_get_selected(u->selection);
+  bool reselect = selected != GTK_INVALID_LIST_POSITION && pbq_queue_model_stale(u->model);
+  if (reselect) gtk_selection_model_unselect_item(GTK_SELECTION_MODEL(u->selection), selected);
   bool changed = pbq_queue_model_refresh(u->model);
+  if (reselect && selected < g_list_model_get_n_items(G_LIST_MODEL(u->model))) {
+    gtk_selection_model_select_item(GTK_SELECTION_MODEL(u->selection), selected, TRUE);
+  }
   const cli::queue_head &head = head_of(u);
   std::string status = u->p->bus_status();
   if (u->play_when_filled && head.count > 0) {
@@ -643,7 +655,7 @@ GtkWidget *now_playing(ui *u) {
 
 }  // namespace
 
-GtkWidget *open(player::player *p) {
+GtkWidget *open(player::player *p, int64_t started_us) {
   auto *u = new ui;
   u->p = p;
   GtkCssProvider *css = gtk_css_provider_new();
@@ -708,7 +720,23 @@ GtkWidget *open(player::player *p) {
   }), u);
   // The first look once the player has loaded: from the loop it runs.
   u->timer = g_timeout_add(k_look_every_ms, on_look, u);
-  g_idle_add_once([](gpointer d) { look(static_cast<ui *>(d)); }, u);
+  u->first_look = g_idle_add(
+      [](gpointer d) -> gboolean {
+        auto *x = static_cast<ui *>(d);
+        x->first_look = 0;
+        look(x);
+        return G_SOURCE_REMOVE;
+      },
+      u);
+  if (const char *frames = g_getenv("PBQ_WINDOW_BENCH_FRAMES")) {
+    frame_bench_hooks hooks;
+    hooks.win = u->win;
+    hooks.list = u->list;
+    hooks.rows = [u] { return g_list_model_get_n_items(G_LIST_MODEL(u->model)); };
+    hooks.next = [u] { command(u, "next"); };
+    hooks.quit = [u] { u->p->bus_quit(); };
+    start_frame_bench(std::move(hooks), std::atoi(frames), started_us);
+  }
   gtk_window_present(GTK_WINDOW(u->win));
   return u->win;
 }

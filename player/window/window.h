@@ -6,12 +6,15 @@
 
 #include <gtk/gtk.h>
 
+#include <cstdint>
+
 #include "player.h"
 
 namespace window {
 
 // Builds the window over `p` (not owned; it outlives the window) and shows it.
-// Closing it quits the player.
-GtkWidget *open(player::player *p);
+// Closing it quits the player. `started_us` is when the program started
+// (g_get_monotonic_time), for the frame benchmark (frame_bench.h).
+GtkWidget *open(player::player *p, int64_t started_us);
 
 }  // namespace window
