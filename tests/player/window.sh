@@ -94,12 +94,19 @@ echo "ok: n plays the next track"
 # A double-click on a row jumps there.
 geometry=$(xdotool getwindowgeometry --shell "$win")
 wx=$(sed -n 's/^X=//p' <<<"$geometry") wy=$(sed -n 's/^Y=//p' <<<"$geometry")
-row_at() {  # TEXT: the screen's "X Y" of the label showing TEXT
+row_at() {  # TEXT: the screen's "X Y" of the label showing TEXT, or nothing
   local at
-  at=$($atspi_python "$here/window_atspi.py" where "$1") || fail "no row shows $1"
+  at=$($atspi_python "$here/window_atspi.py" where "$1") || return 0
   echo "$((wx + ${at% *})) $((wy + ${at#* }))"
 }
-read -r x y <<<"$(row_at "Tone 4 (587 Hz)")"
+# Sets x and y to where TEXT shows, or fails the test.
+find_row() {  # TEXT [X_VAR Y_VAR]
+  local at
+  at=$(row_at "$1")
+  [ -n "$at" ] || fail "no row shows $1"
+  read -r "${2:-x}" "${3:-y}" <<<"$at"
+}
+find_row "Tone 4 (587 Hz)"
 from=$(lines)
 xdotool mousemove "$x" "$y" click --repeat 2 --delay 80 1
 wait_for "a double-click on #3 did not jump there" said_after "$from" "play #3 Tone 4 (587 Hz)"
@@ -113,14 +120,14 @@ echo "ok: the window follows MPRIS"
 
 # Select an up-next row with a click and move it down with Alt+Down; drag it back up
 # onto the row above; then select the other and remove it with Delete.
-read -r x y <<<"$(row_at "Tone 4 (587 Hz)")"
+find_row "Tone 4 (587 Hz)"
 xdotool mousemove "$x" "$y" click 1
 from=$(lines)
 key alt+Down
 wait_for "Alt+Down did not move the entry" said_after "$from" "mpris> move 0 1"
 wait_for "the queue did not take the move" said_after "$from" "#3    +0    Tone 5 (659 Hz)"
-read -r x y <<<"$(row_at "Tone 4 (587 Hz)")"
-read -r x2 y2 <<<"$(row_at "Tone 5 (659 Hz)")"
+find_row "Tone 4 (587 Hz)"
+find_row "Tone 5 (659 Hz)" x2 y2
 from=$(lines)
 xdotool mousemove "$x" "$y" mousedown 1
 for step in 1 2 3 4 5 6 7 8; do
@@ -130,7 +137,7 @@ done
 xdotool mouseup 1
 wait_for "the drag did not move the entry" said_after "$from" "mpris> move 1 0"
 wait_for "the queue did not take the drag" said_after "$from" "#3    +0    Tone 4 (587 Hz)"
-read -r x y <<<"$(row_at "Tone 5 (659 Hz)")"
+find_row "Tone 5 (659 Hz)"
 xdotool mousemove "$x" "$y" click 1
 from=$(lines)
 key Delete

@@ -73,12 +73,20 @@ def check_names():
 
 
 def where(text):
+    """Rows are made anew when the queue changes: looked for again until one shows
+    TEXT (10 s)."""
     app = application()
-    for node in walk(app):
-        if node.getRole() == pyatspi.ROLE_LABEL and node.name == text:
-            box = node.queryComponent().getExtents(pyatspi.WINDOW_COORDS)
-            print(box.x + box.width // 2, box.y + box.height // 2)
-            return
+    for _ in range(100):
+        try:
+            for node in walk(app):
+                if node is not None and node.getRole() == pyatspi.ROLE_LABEL and node.name == text:
+                    box = node.queryComponent().getExtents(pyatspi.WINDOW_COORDS)
+                    if box.width > 0 and box.height > 0:
+                        print(box.x + box.width // 2, box.y + box.height // 2)
+                        return
+        except Exception as gone:  # a row made anew while it was walked
+            print(f"walking again: {gone}", file=sys.stderr)
+        time.sleep(0.1)
     sys.exit(f"FAILED: no label '{text}'")
 
 
