@@ -6,7 +6,9 @@
 # memory against the terminal player's on the same list.
 #   bench/hosts/window.sh        (from the repository root)
 # BENCH_SIZES (default '10 100000 1000000'), PBQ_RELEASE (default build/release),
-# GSK_RENDERER (GTK's choice by default; the renderer used is printed).
+# GSK_RENDERER (cairo by default: Xvfb has no GPU, and GTK's GL renderer there runs on
+# Mesa's software rasterizer, which measures the CPU's drawing rather than the window;
+# the renderer used is printed with the figures).
 set -euo pipefail
 sizes=${BENCH_SIZES:-10 100000 1000000}
 release=${PBQ_RELEASE:-build/release}
@@ -28,7 +30,7 @@ Xvfb -displayfd 5 -screen 0 1280x1024x24 -nolisten tcp 5>"$work/display" 2>/dev/
 xvfb=$!
 trap 'kill $xvfb 2>/dev/null; rm -rf "$work"' EXIT
 for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
-export DISPLAY=":$(cat "$work/display")" GDK_BACKEND=x11 XDG_STATE_HOME="$work/state"
+export DISPLAY=":$(cat "$work/display")" GDK_BACKEND=x11 XDG_STATE_HOME="$work/state" GSK_RENDERER=${GSK_RENDERER:-cairo}
 "$make_album" "$work/album" 8 30 >/dev/null
 
 # Runs a command; prints its output, then "peak: KB" (its largest resident set).

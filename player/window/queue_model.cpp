@@ -2,6 +2,7 @@
 #include "queue_model.h"
 
 #include <utility>
+#include <vector>
 
 #include "state_text.h"
 
@@ -40,10 +41,18 @@ const std::string &pbq_queue_entry_artist(PbqQueueEntry *entry) { return *entry-
 double pbq_queue_entry_duration(PbqQueueEntry *entry) { return entry->duration; }
 bool pbq_queue_entry_current(PbqQueueEntry *entry) { return entry->current; }
 
+// A list asks for the rows around its anchor in any order, backwards too, and the
+// document is read forwards (going back restarts at a checkpoint up to a thousand
+// entries before): a miss reads a run of rows around the one asked for, in order,
+// and keeps them until the next one or the next change.
+constexpr guint k_rows_before = 64, k_rows_read = 192;
+
 struct _PbqQueueModel {
   GObject parent_instance;
   player::bus_host *host;
   cli::state_text *document;  // the session's; valid while the host lives
+  std::vector<cli::track_info> *rows;  // read from `document`, from position rows_first
+  guint rows_first;
   uint64_t reads_shown;
   bool shown;
   guint count;
@@ -60,12 +69,22 @@ static gpointer pbq_queue_model_get_item(GListModel *list, guint position) {
   auto *entry = static_cast<PbqQueueEntry *>(g_object_new(PBQ_TYPE_QUEUE_ENTRY, nullptr));
   entry->index = position;
   entry->current = static_cast<int64_t>(position) == self->current;
-  // Read from the document the list was told of; a newer one read in between (the
-  // player read it first) may lack the entry until the next refresh: an empty row.
-  if (std::optional<cli::track_info> track = self->document->entry(position)) {
-    *entry->title = track->title.empty() ? track->url : std::move(track->title);
-    *entry->artist = std::move(track->artist);
-    entry->duration = track->duration;
+  std::vector<cli::track_info> &rows = *self->rows;
+  if (position < self->rows_first || position - self->rows_first >= rows.size()) {
+    rows.clear();
+    self->rows_first = position > k_rows_before ? position - k_rows_before : 0;
+    // Read from the document the list was told of; a newer one read in between (the
+    // player read it first) may lack entries until the next refresh: empty rows.
+    for (guint i = self->rows_first; i < self->count && i - self->rows_first < k_rows_read; i++) {
+      std::optional<cli::track_info> track = self->document->entry(i);
+      rows.push_back(track ? std::move(*track) : cli::track_info{});
+    }
+  }
+  if (position - self->rows_first < rows.size()) {
+    const cli::track_info &track = rows[position - self->rows_first];
+    *entry->title = track.title.empty() ? track.url : track.title;
+    *entry->artist = track.artist;
+    entry->duration = track.duration;
   }
   return entry;
 }
@@ -79,11 +98,20 @@ static void pbq_queue_model_list_init(GListModelInterface *iface) {
 G_DEFINE_FINAL_TYPE_WITH_CODE(PbqQueueModel, pbq_queue_model, G_TYPE_OBJECT,
                               G_IMPLEMENT_INTERFACE(G_TYPE_LIST_MODEL, pbq_queue_model_list_init))
 
-static void pbq_queue_model_class_init(PbqQueueModelClass *) {}
+static void pbq_queue_model_finalize(GObject *object) {
+  delete PBQ_QUEUE_MODEL(object)->rows;
+  G_OBJECT_CLASS(pbq_queue_model_parent_class)->finalize(object);
+}
+
+static void pbq_queue_model_class_init(PbqQueueModelClass *klass) {
+  G_OBJECT_CLASS(klass)->finalize = pbq_queue_model_finalize;
+}
 
 static void pbq_queue_model_init(PbqQueueModel *self) {
   self->host = nullptr;
   self->document = nullptr;
+  self->rows = new std::vector<cli::track_info>();
+  self->rows_first = 0;
   self->reads_shown = 0;
   self->shown = false;
   self->count = 0;
@@ -103,6 +131,7 @@ bool pbq_queue_model_refresh(PbqQueueModel *self) {
   self->shown = true;
   self->reads_shown = reads;
   self->document = &doc;
+  self->rows->clear();
   guint before = self->count;
   // GListModel counts in guint: a queue longer than that is shown up to it.
   uint64_t count = doc.ok() ? doc.head().count : 0;
