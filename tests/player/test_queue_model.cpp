@@ -99,6 +99,12 @@ TEST_F(QueueModel, ShowsALongQueueFromOneReadPerChange) {
   EXPECT_EQ(item(model_, 1).title, "Song 1");
   EXPECT_EQ(item(model_, 3).title, "3.flac");  // untitled: its address
   EXPECT_EQ(item(model_, k_count - 2).title, "Song " + std::to_string(k_count - 2));
+  // Backwards, as a list fills upwards from its anchor: each row is still its own.
+  for (guint i = 5000; i > 4700; i--) {
+    row r = item(model_, i);
+    EXPECT_EQ(r.index, i);
+    EXPECT_EQ(r.title, i % 3 != 0 ? "Song " + std::to_string(i) : std::to_string(i) + ".flac");
+  }
   EXPECT_TRUE(item(model_, 0).current);
   EXPECT_FALSE(item(model_, 1).current);
   EXPECT_EQ(item(model_, k_count).index, -1);  // past the end: nothing
