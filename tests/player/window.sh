@@ -145,6 +145,16 @@ wait_for "Delete did not remove the entry" said_after "$from" "mpris> remove 1"
 wait_for "the queue did not lose the entry" said_after "$from" "queue 4, current #2, up next 1"
 echo "ok: Alt+Down and a drag move, and Delete removes, an up-next entry"
 
+# The context menu of a row: "Play next" puts a copy of it after the current entry.
+find_row "Tone 1 (440 Hz)"
+from=$(lines)
+xdotool mousemove "$x" "$y" click 3
+sleep 0.5
+key Return  # the first item has the focus
+wait_for "the row's Play next did not queue it" said_after "$from" "mpris> playnext {"
+wait_for "the queue did not take it" said_after "$from" "queue 5, current #2, up next 2"
+echo "ok: a row's context menu plays it next"
+
 # s: shuffle, on the bus too.
 key s
 wait_for "s did not shuffle" bash -c '[ "$(playerctl --player=pbq shuffle)" = On ]'
