@@ -1,10 +1,20 @@
 // The queue's list model: items made on demand from the last state document read.
 #include "queue_model.h"
 
+#include <algorithm>
+#include <map>
+#include <memory>
 #include <utility>
 #include <vector>
 
 #include "state_text.h"
+
+// The positions of the rows handed out and still held (by the list's widgets, its
+// selection, its focus): the only ones a list can show without asking again. The
+// entries and the model share it, whichever goes first.
+struct held_rows {
+  std::map<guint, int> at;  // position -> rows held there
+};
 
 struct _PbqQueueEntry {
   GObject parent_instance;
@@ -12,12 +22,18 @@ struct _PbqQueueEntry {
   std::string *title, *artist;
   double duration;
   bool current;
+  std::shared_ptr<held_rows> *held;  // null for a row of no model
 };
 
 G_DEFINE_FINAL_TYPE(PbqQueueEntry, pbq_queue_entry, G_TYPE_OBJECT)
 
 static void pbq_queue_entry_finalize(GObject *object) {
   PbqQueueEntry *self = PBQ_QUEUE_ENTRY(object);
+  if (self->held != nullptr) {
+    auto found = (*self->held)->at.find(static_cast<guint>(self->index));
+    if (found != (*self->held)->at.end() && --found->second == 0) (*self->held)->at.erase(found);
+    delete self->held;
+  }
   delete self->title;
   delete self->artist;
   G_OBJECT_CLASS(pbq_queue_entry_parent_class)->finalize(object);
@@ -33,6 +49,7 @@ static void pbq_queue_entry_init(PbqQueueEntry *self) {
   self->artist = new std::string();
   self->duration = 0.0;
   self->current = false;
+  self->held = nullptr;
 }
 
 int64_t pbq_queue_entry_index(PbqQueueEntry *entry) { return entry->index; }
@@ -53,6 +70,7 @@ struct _PbqQueueModel {
   cli::state_text *document;  // the session's; valid while the host lives
   std::vector<cli::track_info> *rows;  // read from `document`, from position rows_first
   guint rows_first;
+  std::shared_ptr<held_rows> *held;
   uint64_t reads_shown;
   bool shown;
   guint count;
@@ -68,6 +86,8 @@ static gpointer pbq_queue_model_get_item(GListModel *list, guint position) {
   if (position >= self->count || self->document == nullptr) return nullptr;
   auto *entry = static_cast<PbqQueueEntry *>(g_object_new(PBQ_TYPE_QUEUE_ENTRY, nullptr));
   entry->index = position;
+  entry->held = new std::shared_ptr<held_rows>(*self->held);
+  (*self->held)->at[position]++;
   entry->current = static_cast<int64_t>(position) == self->current;
   std::vector<cli::track_info> &rows = *self->rows;
   if (position < self->rows_first || position - self->rows_first >= rows.size()) {
@@ -100,6 +120,7 @@ G_DEFINE_FINAL_TYPE_WITH_CODE(PbqQueueModel, pbq_queue_model, G_TYPE_OBJECT,
 
 static void pbq_queue_model_finalize(GObject *object) {
   delete PBQ_QUEUE_MODEL(object)->rows;
+  delete PBQ_QUEUE_MODEL(object)->held;
   G_OBJECT_CLASS(pbq_queue_model_parent_class)->finalize(object);
 }
 
@@ -112,6 +133,7 @@ static void pbq_queue_model_init(PbqQueueModel *self) {
   self->document = nullptr;
   self->rows = new std::vector<cli::track_info>();
   self->rows_first = 0;
+  self->held = new std::shared_ptr<held_rows>(std::make_shared<held_rows>());
   self->reads_shown = 0;
   self->shown = false;
   self->count = 0;
@@ -128,16 +150,32 @@ bool pbq_queue_model_refresh(PbqQueueModel *self) {
   cli::state_text &doc = self->host->bus_state();  // read anew only after a change
   uint64_t reads = self->host->bus_state_reads();
   if (self->shown && reads == self->reads_shown) return false;
-  self->shown = true;
   self->reads_shown = reads;
   self->document = &doc;
   self->rows->clear();
   guint before = self->count;
+  bool first = !self->shown;
+  self->shown = true;
   // GListModel counts in guint: a queue longer than that is shown up to it.
   uint64_t count = doc.ok() ? doc.head().count : 0;
   self->count = count > G_MAXUINT ? G_MAXUINT : static_cast<guint>(count);
   self->current = doc.ok() ? doc.head().current : -1;
-  g_list_model_items_changed(G_LIST_MODEL(self), 0, before, self->count);
+  if (first) {
+    g_list_model_items_changed(G_LIST_MODEL(self), 0, before, self->count);
+    return true;
+  }
+  // The list is told of the rows it holds, each run of them once: the rest it has
+  // not asked for, and asks again when it shows them. A change over the whole list
+  // would make it look for its old rows among a million new ones.
+  std::vector<std::pair<guint, guint>> runs;  // first, length
+  for (const auto &[position, n] : (*self->held)->at) {
+    if (position >= std::min(before, self->count)) break;
+    if (!runs.empty() && runs.back().first + runs.back().second == position) runs.back().second++;
+    else runs.emplace_back(position, 1);
+  }
+  if (self->count > before) g_list_model_items_changed(G_LIST_MODEL(self), before, 0, self->count - before);
+  if (self->count < before) g_list_model_items_changed(G_LIST_MODEL(self), self->count, before - self->count, 0);
+  for (auto [position, length] : runs) g_list_model_items_changed(G_LIST_MODEL(self), position, length, length);
   return true;
 }
 

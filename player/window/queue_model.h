@@ -2,7 +2,9 @@
 // from the state document the player already holds, one entry at a time, so that a
 // list of any length is shown without a copy of the queue. The document is read at
 // most once per change of the queue (the session reads it anew only when it
-// changed), and the list is told of the change once.
+// changed), and the list is told only of the rows it holds (those on screen, its
+// selection and focus), a run at a time, and of a new length at the end: a change
+// costs the list what it shows, whatever the queue's length.
 #pragma once
 
 #include <gio/gio.h>
@@ -31,8 +33,9 @@ bool pbq_queue_entry_current(PbqQueueEntry *entry);
 
 // The host is not owned and outlives the model.
 PbqQueueModel *pbq_queue_model_new(player::bus_host *host);
-// Takes the state after a change: true (and "items-changed" once, over the whole
-// list) when the queue is another than the one shown.
+// Takes the state after a change: true (and "items-changed" for each run of rows
+// held, and for the end when the length changed) when the queue is another than
+// the one shown.
 bool pbq_queue_model_refresh(PbqQueueModel *model);
 // Whether the queue changed since it was last shown (the state is read, once per
 // change, but the list is not told yet).

@@ -1,10 +1,13 @@
 // The window's queue model over a session of the command-line host: a long queue
 // shown without a copy, items read on demand from one state document per change,
-// and the list told of each change once.
+// and the list told of a change only for the rows it holds.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <sstream>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "queue_model.h"
 #include "session.h"
@@ -45,9 +48,13 @@ std::string tracks(int count) {
   return json + "]";
 }
 
+struct change {
+  guint position, removed, added;
+};
 struct changes {
   int signals = 0;
   guint position = 0, removed = 0, added = 0;
+  std::vector<change> all;
 };
 
 void count_change(GListModel *, guint position, guint removed, guint added, gpointer data) {
@@ -56,6 +63,7 @@ void count_change(GListModel *, guint position, guint removed, guint added, gpoi
   c->position = position;
   c->removed = removed;
   c->added = added;
+  c->all.push_back({position, removed, added});
 }
 
 struct row {
@@ -116,7 +124,23 @@ TEST_F(QueueModel, ShowsALongQueueFromOneReadPerChange) {
   EXPECT_EQ(changes_.signals, 1);
 }
 
-TEST_F(QueueModel, FollowsEachChangeOnce) {
+// The rows a list on screen holds: two screenfuls, as widgets keep their items.
+struct held {
+  PbqQueueModel *model;
+  std::vector<gpointer> rows;
+  void take(guint from, guint n) {
+    for (guint i = from; i < from + n && i < g_list_model_get_n_items(G_LIST_MODEL(model)); i++) {
+      rows.push_back(g_list_model_get_item(G_LIST_MODEL(model), i));
+    }
+  }
+  void drop() {
+    for (gpointer row : rows) g_object_unref(row);
+    rows.clear();
+  }
+  ~held() { drop(); }
+};
+
+TEST_F(QueueModel, TellsTheListOnlyOfTheRowsItHolds) {
   ASSERT_TRUE(pbq_queue_model_refresh(model_));
   uint64_t before = host_.session.reads();
   const struct {
@@ -130,31 +154,49 @@ TEST_F(QueueModel, FollowsEachChangeOnce) {
       {"playnext {\"streamURL\":\"x.flac\",\"title\":\"Inserted\"}", k_count, 50000},
       {"clear", 50001, 50000},
   };
-  int signals = changes_.signals;
+  held screen{model_, {}};
   for (const auto &step : steps) {
+    screen.drop();
+    screen.take(0, 30);
+    screen.take(static_cast<guint>(pbq_queue_model_current(model_)), 30);
+    guint was = g_list_model_get_n_items(G_LIST_MODEL(model_));
+    changes_.all.clear();
     ASSERT_TRUE(host_.bus_command(step.command)) << step.command << "\n" << host_.said.str().substr(0, 2000);
     EXPECT_TRUE(pbq_queue_model_refresh(model_)) << step.command;
-    EXPECT_EQ(changes_.signals, ++signals) << step.command;
     EXPECT_EQ(g_list_model_get_n_items(G_LIST_MODEL(model_)), step.count) << step.command;
     EXPECT_EQ(pbq_queue_model_current(model_), step.current) << step.command;
+    // Each held row told of once, in runs no longer than a screenful; the length
+    // told at the end.
+    guint replaced = 0;
+    for (const change &c : changes_.all) {
+      if (c.removed == c.added) {
+        EXPECT_LE(c.removed, 31u) << step.command << " at " << c.position;
+        replaced += c.removed;
+      } else {
+        EXPECT_EQ(c.position, std::min(was, step.count)) << step.command;
+      }
+    }
+    EXPECT_GE(replaced, 30u) << step.command;
+    EXPECT_LE(replaced, 60u) << step.command;
     EXPECT_TRUE(item(model_, static_cast<guint>(step.current)).current) << step.command;
-    for (guint i = 0; i < 30; i++) (void)item(model_, static_cast<guint>(step.current) + i);
+    if (std::string_view(step.command) == "remove 0") {
+      EXPECT_EQ(item(model_, 50001).title, "Song 50002");
+    }
     if (std::string_view(step.command).starts_with("playnext")) {
-      EXPECT_EQ(item(model_, static_cast<guint>(step.current) + 1).title, "Inserted");
+      EXPECT_EQ(item(model_, 50001).title, "Inserted");
     }
   }
   // One document for each command, however many rows were read.
   EXPECT_EQ(host_.session.reads() - before, std::size(steps));
 
   // Several changes between two looks: the look takes the document the session
-  // already read for its own report (at most one more), and tells the list once.
+  // already read for its own report (at most one more).
   host_.bus_command("next");
   host_.bus_command("repeat all");
   host_.bus_command("shuffle on 7");
   uint64_t at = host_.session.reads();
   EXPECT_TRUE(pbq_queue_model_refresh(model_));
   EXPECT_LE(host_.session.reads() - at, 1u);
-  EXPECT_EQ(changes_.signals, signals + 1);
   EXPECT_TRUE(item(model_, static_cast<guint>(pbq_queue_model_current(model_))).current);
 }
 
