@@ -15,6 +15,8 @@ const TYPES = {
   '.wasm': 'application/wasm',
   '.wav': 'audio/wav',
   '.png': 'image/png',
+  '.jpg': 'image/jpeg',
+  '.webmanifest': 'application/manifest+json',
 };
 
 /**
@@ -67,10 +69,12 @@ export function serve(routes, port = 0) {
 }
 
 // The player page as `make web-demo` serves it: the page from web/, the package from
-// build/wasm/package, the album from build/web-album.
+// build/wasm/package, the bundled tag reader from build/web-lib, the album from
+// build/web-album.
 export function playerRoutes(repo) {
   return {
     '/': path.join(repo, 'web'),
+    '/lib/': path.join(repo, 'build', 'web-lib'),
     '/pbq-web/': path.join(repo, 'build', 'wasm', 'package'),
     '/album/': path.join(repo, 'build', 'web-album'),
   };

@@ -9,7 +9,7 @@ set -euo pipefail
 sizes=${BENCH_SIZES:-10 100000 1000000}
 out=build/bench-hosts/web
 mkdir -p "$out"
-{ make wasm && make web/node_modules/.package-lock.json; } >"$out/build.log" 2>&1 || { cat "$out/build.log"; exit 1; }
+{ make wasm && make build/web-lib/tags-worker.js; } >"$out/build.log" 2>&1 || { cat "$out/build.log"; exit 1; }
 
 page_sizes=()
 for n in $sizes; do

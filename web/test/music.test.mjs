@@ -1,0 +1,169 @@
+// The listener's own music in headless Chromium: a folder of tagged tones given through
+// the folder input and through a drop, read in the page's worker; the queue, the current
+// track, its artwork and the Media Session as the tags say; the Media Session's actions
+// doing what the buttons do; a file that cannot be played skipped with a note.
+import test from 'node:test';
+import assert from 'node:assert/strict';
+import fs from 'node:fs';
+import os from 'node:os';
+import path from 'node:path';
+import { fileURLToPath } from 'node:url';
+import { launch } from './chromium.mjs';
+import { serve, playerRoutes } from '../serve.mjs';
+import { makeTaggedFolder, EXPECTED } from './tagged-folder.mjs';
+
+const REPO = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '..', '..');
+
+/**
+ * The page, ready and muted, with the Media Session's handlers recorded as the page sets
+ * them (window.sessionHandlers), so that the test can call them as the lock screen would.
+ */
+export async function openPage(browser, url, viewport = { width: 760, height: 820 }) {
+  const page = await browser.newPage();
+  await page.setViewport(viewport);
+  const errors = [];
+  page.on('pageerror', (e) => errors.push(e.message));
+  await page.evaluateOnNewDocument(() => {
+    window.sessionHandlers = {};
+    const set = navigator.mediaSession.setActionHandler.bind(navigator.mediaSession);
+    navigator.mediaSession.setActionHandler = (name, handler) => {
+      window.sessionHandlers[name] = handler;
+      set(name, handler);
+    };
+  });
+  await page.goto(url);
+  await page.waitForSelector('body[data-ready="true"]', { timeout: 20000 });
+  await page.evaluate(() => { window.pbqPlayer.audio.muted = true; });
+  return { page, errors };
+}
+
+/** The queue, the current entry and what the page and the Media Session show for it. */
+function nowShown(page) {
+  return page.evaluate(async () => {
+    const state = window.pbqPlayer.queue.state();
+    const img = document.getElementById('now-art');
+    await img.decode().catch(() => {});
+    const canvas = new OffscreenCanvas(1, 1);
+    const g = canvas.getContext('2d');
+    g.drawImage(img, 0, 0, 1, 1);
+    const m = navigator.mediaSession.metadata;
+    return {
+      queue: state.queue.map((t) => ({ streamURL: t.streamURL, title: t.title, artist: t.artist })),
+      currentIndex: state.currentIndex,
+      title: document.getElementById('now-title').textContent,
+      artist: document.getElementById('now-artist').textContent,
+      album: document.getElementById('now-album').textContent,
+      art: [...g.getImageData(0, 0, 1, 1).data.slice(0, 3)],
+      artSrc: img.src,
+      audioSrc: window.pbqPlayer.audio.src,
+      session: m && { title: m.title, artist: m.artist, album: m.album, artwork: m.artwork.map((a) => a.src) },
+      notes: [...document.querySelectorAll('#notes li')].map((li) => li.textContent),
+    };
+  });
+}
+
+const near = (a, b) => a.every((v, i) => Math.abs(v - b[i]) <= 8);
+
+/** The page's current entry against EXPECTED[index]: text, artwork, Media Session. */
+async function checkCurrent(page, index, where) {
+  const shown = await nowShown(page);
+  const want = EXPECTED[index];
+  assert.equal(shown.currentIndex, index, `${where}: current`);
+  assert.equal(shown.title, want.title, `${where}: title`);
+  assert.equal(shown.artist, want.artist, `${where}: artist`);
+  assert.equal(shown.album, want.album, `${where}: album`);
+  assert.ok(near(shown.art, want.art), `${where}: artwork colour ${shown.art}`);
+  assert.ok(shown.audioSrc.startsWith('blob:'), `${where}: audio ${shown.audioSrc}`);
+  assert.deepEqual(shown.session, { title: want.title, artist: want.artist, album: want.album, artwork: [shown.artSrc] }, `${where}: Media Session`);
+  return shown;
+}
+
+/** Waits for the folder to be read in full. */
+async function readInFull(page) {
+  await page.waitForSelector('body[data-reading="false"]', { timeout: 20000 });
+}
+
+async function checkFolderRead(page, where) {
+  await readInFull(page);
+  const shown = await checkCurrent(page, 0, where);
+  // Natural order; each entry's address its path in the folder, never a blob: URL.
+  assert.deepEqual(shown.queue, EXPECTED.map(({ streamURL, title, artist }) => ({ streamURL, title, artist })), `${where}: queue`);
+  assert.ok(shown.notes.some((n) => n.includes('notes.txt') && n.includes('not audio')), `${where}: notes ${shown.notes}`);
+  // The first track plays as soon as it is read.
+  await page.waitForFunction(() => !window.pbqPlayer.audio.paused && window.pbqPlayer.audio.currentTime > 0, { timeout: 10000 });
+}
+
+test('own music: a folder through the input and a drop; tags, artwork, Media Session, skipping', async (t) => {
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'pbq-music-'));
+  const folder = path.join(dir, 'Tones');
+  makeTaggedFolder(folder);
+  const server = await serve({ ...playerRoutes(REPO), '/fixture/': folder });
+  const browser = await launch();
+  try {
+    await t.test('through the folder input', async () => {
+      const { page, errors } = await openPage(browser, server.url);
+      const input = await page.$('#folder-input');
+      await input.uploadFile(folder);
+      await checkFolderRead(page, 'folder input');
+      assert.equal(await page.$eval('#album-name', (e) => e.textContent), 'Tones');
+
+      // Next and previous, by the buttons: the page and the Media Session follow.
+      await page.click('#next');
+      await checkCurrent(page, 1, 'next');
+      await page.click('#previous');
+      await checkCurrent(page, 0, 'previous');
+
+      // The Media Session's actions do what the buttons do.
+      const call = (name, details = {}) => page.evaluate((n, d) => window.sessionHandlers[n]({ action: n, ...d }), name, details);
+      assert.deepEqual(Object.keys(await page.evaluate(() => window.sessionHandlers)).sort(),
+        ['nexttrack', 'pause', 'play', 'previoustrack', 'seekbackward', 'seekforward', 'seekto']);
+      await call('nexttrack');
+      await checkCurrent(page, 1, 'nexttrack');
+      await call('previoustrack');
+      await checkCurrent(page, 0, 'previoustrack');
+      await call('pause');
+      assert.equal(await page.evaluate(() => window.pbqPlayer.audio.paused), true);
+      assert.equal(await page.evaluate(() => navigator.mediaSession.playbackState), 'paused');
+      await call('seekto', { seekTime: 1.0 });
+      assert.equal(await page.evaluate(() => window.pbqPlayer.audio.currentTime), 1.0);
+      await call('seekbackward', { seekOffset: 0.5 });
+      assert.equal(await page.evaluate(() => window.pbqPlayer.audio.currentTime), 0.5);
+      await call('seekforward', { seekOffset: 0.25 });
+      assert.equal(await page.evaluate(() => window.pbqPlayer.audio.currentTime), 0.75);
+      await call('play');
+      await page.waitForFunction(() => !window.pbqPlayer.audio.paused);
+      assert.equal(await page.evaluate(() => navigator.mediaSession.playbackState), 'playing');
+
+      // The file that only looks like audio is skipped with a note; the next one plays.
+      await page.click('#queue li[data-index="2"] .entry');
+      await page.waitForFunction(() => window.pbqPlayer.queue.state().currentIndex === 3, { timeout: 10000 });
+      await page.waitForFunction(() => !window.pbqPlayer.audio.paused && window.pbqPlayer.audio.currentTime > 0, { timeout: 10000 });
+      await checkCurrent(page, 3, 'after the skip');
+      const { notes } = await nowShown(page);
+      assert.ok(notes.includes('cannot play #3 3 broken; skipping'), notes.join(' | '));
+      assert.deepEqual(errors, []);
+      await page.close();
+    });
+
+    await t.test('through a drop on the page', async () => {
+      const { page, errors } = await openPage(browser, server.url);
+      // A drop as a script makes it: plain files, no folder entries; the files are fetched
+      // from the test's server and dropped in an order of their own, which the page sorts.
+      await page.evaluate(async (names) => {
+        const transfer = new DataTransfer();
+        for (const name of names) {
+          const blob = await (await fetch(`/fixture/${encodeURIComponent(name)}`)).blob();
+          transfer.items.add(new File([blob], name, { type: name.endsWith('.wav') ? 'audio/wav' : '' }));
+        }
+        document.body.dispatchEvent(new DragEvent('drop', { dataTransfer: transfer, bubbles: true, cancelable: true }));
+      }, ['notes.txt', '10 untagged.wav', 'cover.png', '2 Harbour.wav', '3 broken.wav', '01 Dawn.wav']);
+      await checkFolderRead(page, 'drop');
+      assert.deepEqual(errors, []);
+      await page.close();
+    });
+  } finally {
+    await browser.close();
+    await server.close();
+    fs.rmSync(dir, { recursive: true, force: true });
+  }
+});
