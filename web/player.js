@@ -81,6 +81,9 @@ function loadCurrent(play, position = 0) {
   pendingLoad = { play, position };
 }
 
+/** Whether the audio is to play: a failure to load is then a skip, else only a note. */
+let wantsToPlay = false;
+
 /** The object URL of a local path, made when it is played and revoked when another one is. */
 let playing = { path: null, url: null };
 function localURL(path) {
@@ -100,6 +103,7 @@ function loadNow({ play, position }) {
     audio.load();
     return;
   }
+  wantsToPlay = play;
   audio.src = source.kind === 'local' ? localURL(track.streamURL) : new URL(track.streamURL, document.baseURI).href;
   if (position > 0) audio.addEventListener('loadedmetadata', () => { audio.currentTime = position; }, { once: true });
   if (play) audio.play().catch(() => {});
@@ -111,7 +115,10 @@ function act(action, playing) {
   else if (action === Action.RESTART) {
     audio.currentTime = 0;
     if (playing) audio.play().catch(() => {});
-  } else audio.pause(); // NONE (nothing to go on with) and SLEEP
+  } else {
+    wantsToPlay = false;
+    audio.pause(); // NONE (nothing to go on with) and SLEEP
+  }
 }
 
 /** Saves once the burst of changes is over, off the path from a click to its frame. */
@@ -335,9 +342,13 @@ function renderAlbum() {
 const actions = {
   play() {
     if (!audio.getAttribute('src')) loadNow({ play: false, position: 0 });
+    wantsToPlay = true;
     audio.play().catch(() => {});
   },
-  pause() { audio.pause(); },
+  pause() {
+    wantsToPlay = false;
+    audio.pause();
+  },
   playPause() { if (audio.paused) actions.play(); else actions.pause(); },
   next() { if (state.hasNext) change(() => act(queue.next(), !audio.paused)); },
   previous() { if (state.currentIndex >= 0) change(() => act(queue.previous(audio.currentTime), !audio.paused)); },
@@ -457,10 +468,15 @@ function note(text) {
 audio.addEventListener('error', () => {
   const track = state?.currentTrack;
   if (!track || !audio.getAttribute('src')) return;
+  const name = track.title || track.streamURL;
+  if (!wantsToPlay) {
+    // Only loaded, as after a reload (offline, say): the listener's play tries again.
+    note(`cannot load #${state.currentIndex + 1} ${name}`);
+    return;
+  }
   const now = Date.now();
   failures ??= { count: 0, since: now, from: state.currentIndex };
   failures.count++;
-  const name = track.title || track.streamURL;
   if (failures.count >= MAX_FAILURES || now - failures.since >= MAX_FAILING_MS) {
     note(`stopped: ${failures.count} entries could not be played in a row; play tries again from #${failures.from + 1}`);
     const from = failures.from;

@@ -63,7 +63,8 @@ export function serve(routes, port = 0) {
     server.once('error', reject);
     server.listen(port, '127.0.0.1', () => {
       const url = `http://127.0.0.1:${server.address().port}/`;
-      resolve({ url, close: () => new Promise((done) => server.close(done)) });
+      // Closing ends the connections kept alive too: the network is gone at once.
+      resolve({ url, close: () => new Promise((done) => { server.close(done); server.closeAllConnections(); }) });
     });
   });
 }

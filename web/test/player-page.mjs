@@ -1,0 +1,24 @@
+// The player page opened for a test: ready, muted, its Media Session handlers recorded.
+/**
+ * The page, ready and muted, with the Media Session's handlers recorded as the page sets
+ * them (window.sessionHandlers), so that the test can call them as the lock screen would.
+ */
+export async function openPage(browser, url, viewport = { width: 760, height: 820 }) {
+  const page = await browser.newPage();
+  await page.setViewport(viewport);
+  const errors = [];
+  page.on('pageerror', (e) => errors.push(e.message));
+  await page.evaluateOnNewDocument(() => {
+    window.sessionHandlers = {};
+    const set = navigator.mediaSession.setActionHandler.bind(navigator.mediaSession);
+    navigator.mediaSession.setActionHandler = (name, handler) => {
+      window.sessionHandlers[name] = handler;
+      set(name, handler);
+    };
+  });
+  await page.goto(url);
+  await page.waitForSelector('body[data-ready="true"]', { timeout: 20000 });
+  await page.evaluate(() => { window.pbqPlayer.audio.muted = true; });
+  return { page, errors };
+}
+
