@@ -24,6 +24,7 @@ const ALBUM_URL = 'album/album.json';
 const MAX_FAILURES = 100;
 const MAX_FAILING_MS = 5000;
 const SEEK_STEP = 10; // s, the arrow keys' and the media keys' default step
+const READ_AHEAD = 32; // files sent to the tag reader before their turn
 const REPEAT_NAMES = { [RepeatMode.OFF]: 'off', [RepeatMode.ALL]: 'all', [RepeatMode.ONE]: 'one' };
 
 const $ = (id) => document.getElementById(id);
@@ -558,9 +559,16 @@ async function openLocal({ name, files, handle = null, resume = null }) {
     return coverURLs.get(folder);
   };
   showProgress(0, list.length);
+  // A few files ahead in the worker's hands, so that it never waits for the page; not
+  // all of them at once, which would hold the page for the sending.
+  const asked = [];
+  const ask = (i) => { if (i < list.length) asked[i] = readTags(list[i].file); };
+  for (let i = 0; i < READ_AHEAD; i++) ask(i);
   for (let i = 0; i < list.length; i++) {
-    const { path, file } = list[i];
-    const answer = await readTags(file);
+    const { path } = list[i];
+    const answer = await asked[i];
+    asked[i] = null;
+    ask(i + READ_AHEAD);
     if (run !== reading) return;
     const tags = answer.tags ?? { title: '', artist: '', album: '', duration: 0, picture: null };
     const track = { streamURL: path, title: tags.title || titleFromPath(path), artist: tags.artist, duration: tags.duration };

@@ -1,12 +1,18 @@
 // Reads the tags of the files the page sends, one at a time and in the order sent, off the
 // page's thread: { id, file } in, { id, tags } or { id, error } out. A picture's bytes are
 // transferred, not copied. Tags are untrusted text: the page shows them as text only.
-import { parseBlob } from 'music-metadata';
+import { parseBlob, parseBuffer } from 'music-metadata';
+
+/** Files up to this size are read in one go: each of a blob's small reads is a trip to the browser. */
+const WHOLE_READ = 1 << 20;
 
 const text = (value) => (typeof value === 'string' ? value.trim() : '');
 
 async function tagsOf(file) {
-  const { common, format } = await parseBlob(file, { duration: false, skipPostHeaders: true });
+  const options = { duration: false, skipPostHeaders: true };
+  const { common, format } = file.size <= WHOLE_READ
+    ? await parseBuffer(new Uint8Array(await file.arrayBuffer()), { mimeType: file.type, size: file.size, path: file.name }, options)
+    : await parseBlob(file, options);
   const picture = common.picture?.[0];
   return {
     title: text(common.title),

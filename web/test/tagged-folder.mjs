@@ -62,7 +62,7 @@ function id3({ title, artist, album, picture }) {
 }
 
 /** A LIST/INFO chunk: INAM (title), IART (artist), IPRD (album). */
-function listInfo({ title, artist, album }) {
+export function listInfo({ title, artist, album }) {
   const sub = (id, value) => riffChunk(id, Buffer.from(`${value}\0`, 'latin1'));
   return riffChunk('LIST', Buffer.concat([Buffer.from('INFO'), sub('INAM', title), sub('IART', artist), sub('IPRD', album)]));
 }
