@@ -34,7 +34,7 @@ for (const n of process.argv.slice(2).map(Number)) {
       audio.muted = true;
       const b = (window.bench = { frames: [], start: 0, firstPlaying: 0, end: 0, longTasks: [] });
       new PerformanceObserver((list) => {
-        for (const e of list.getEntries()) if (b.start && !b.end) b.longTasks.push(Math.round(e.duration));
+        for (const e of list.getEntries()) if (b.start && e.startTime >= b.start && !b.end) b.longTasks.push(Math.round(e.duration));
       }).observe({ type: 'longtask' });
       document.getElementById('folder-input').addEventListener('change', () => {
         b.start = performance.now();
@@ -49,6 +49,18 @@ for (const n of process.argv.slice(2).map(Number)) {
         if (document.body.dataset.reading === 'false' && b.start && !b.end) b.end = performance.now();
       }).observe(document.body, { attributes: true, attributeFilter: ['data-reading'] });
     });
+    // The page's frames with nothing to do, for comparison: what this machine gives.
+    const idle = await page.evaluate(() => new Promise((done) => {
+      const frames = [];
+      const frame = (t) => {
+        frames.push(t);
+        if (frames.length < 120) requestAnimationFrame(frame);
+        else done(frames.slice(1).map((x, i) => x - frames[i]).sort((x, y) => x - y));
+      };
+      requestAnimationFrame(frame);
+    }));
+    // Chromium builds the folder's file list before the input's change event: that time
+    // is the browser's, and the measurement starts at the event.
     await (await page.$('#folder-input')).uploadFile(dir);
     await page.waitForFunction(() => window.bench.end > 0, { timeout: 600000, polling: 500 });
     const b = await page.evaluate(() => window.bench);
@@ -56,7 +68,8 @@ for (const n of process.argv.slice(2).map(Number)) {
     const gaps = b.frames.slice(1).map((t, i) => t - b.frames[i]).sort((x, y) => x - y);
     const at = (q) => gaps[Math.min(gaps.length - 1, Math.floor(q * gaps.length))];
     console.log(`web ${n} folder_read_ms: ${(b.end - b.start).toFixed(0)}`);
-    console.log(`web ${n} folder_first_playing_ms: ${b.firstPlaying ? (b.firstPlaying - b.start).toFixed(0) : 'none'}`);
+    console.log(`web ${n} folder_first_playing_ms: ${b.firstPlaying ? (b.firstPlaying - b.start).toFixed(0) : -1}`);
+    console.log(`web ${n} idle_frame_p99_ms: ${idle[Math.floor(0.99 * idle.length)].toFixed(1)}`);
     console.log(`web ${n} folder_frames: ${b.frames.length}`);
     console.log(`web ${n} folder_frame_median_ms: ${at(0.5).toFixed(1)}`);
     console.log(`web ${n} folder_frame_p99_ms: ${at(0.99).toFixed(1)}`);
