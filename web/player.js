@@ -130,8 +130,10 @@ function saveSoon() {
 }
 
 /** Runs one change to the queue, then reads the state once, loads the audio, redraws and saves. */
+let generation = 0; // counts the listener's changes: each may change any row in view
 function change(fn) {
   fn();
+  generation++;
   render();
   saveSoon();
 }
@@ -152,6 +154,8 @@ function virtualList(list, rowAt) {
   const v = {
     count: 0,
     first: 0,
+    end: 0,
+    key: null,
     height: () => Math.min(v.count * ROW_HEIGHT, MAX_HEIGHT),
     inView: () => Math.ceil((box.clientHeight || 480) / ROW_HEIGHT),
     scaled: () => v.count * ROW_HEIGHT > MAX_HEIGHT,
@@ -161,17 +165,25 @@ function virtualList(list, rowAt) {
       const range = v.height() - box.clientHeight;
       return Math.round((box.scrollTop / range) * Math.max(0, v.count - v.inView()));
     },
-    render() {
+    /**
+     * Lays out the rows in view. `key` stands for what the rows show: when it, the first
+     * row and the last are as last time, the rows in the DOM stay (a folder being read
+     * grows the list many times a second without changing the rows in view).
+     */
+    render(key = v.key) {
       const inView = v.inView();
       const top = Math.min(v.count - inView, v.top());
       const first = Math.max(0, top - OVERSCAN);
       const end = Math.min(v.count, first + Math.min(MAX_ROWS, inView + 2 * OVERSCAN));
-      const rows = [];
-      v.first = first;
-      for (let i = first; i < end; i++) rows.push(rowAt(i, end - first));
       const padding = v.scaled() ? box.scrollTop - (top - first) * ROW_HEIGHT : first * ROW_HEIGHT;
       list.style.paddingTop = `${Math.max(0, padding)}px`;
       list.style.height = `${v.height()}px`;
+      if (key !== null && key === v.key && first === v.first && end === v.end) return;
+      const rows = [];
+      v.first = first;
+      v.end = end;
+      v.key = key;
+      for (let i = first; i < end; i++) rows.push(rowAt(i, end - first));
       list.replaceChildren(...rows);
     },
     /** Scrolls just enough to show row `i`. */
@@ -263,7 +275,8 @@ function renderQueue() {
   // Follow the current entry when it changes; otherwise stay where the listener scrolled.
   if (state.currentIndex !== shownIndex && state.currentIndex >= 0) queueList.reveal(state.currentIndex);
   shownIndex = state.currentIndex;
-  queueList.render();
+  // With shuffle on, an entry that arrives takes a random place, perhaps among the rows in view.
+  queueList.render(`${generation} ${state.currentIndex} ${state.upNextCount} ${state.isShuffled ? state.queueCount : ''}`);
   $('clear-up-next').disabled = state.upNextCount === 0;
 }
 
@@ -334,7 +347,7 @@ const albumList = virtualList($('album'), (i) => {
 
 function renderAlbum() {
   albumList.count = source.tracks.length;
-  albumList.render();
+  albumList.render(source); // a track once read stays as it is
   $('album-name').textContent = source.kind === 'album' ? 'Album' : source.name || 'Your music';
 }
 
@@ -610,13 +623,20 @@ function renderAlbumSoon() {
   if (albumFrame === 0) albumFrame = requestAnimationFrame(() => { albumFrame = 0; renderAlbum(); });
 }
 
+/** The progress, drawn at the next frame: the tags come faster than frames. */
+let progressFrame = 0;
 function showProgress(done, total) {
+  document.body.dataset.reading = done < total ? 'true' : 'false';
+  cancelAnimationFrame(progressFrame);
+  progressFrame = requestAnimationFrame(() => drawProgress(done, total));
+}
+
+function drawProgress(done, total) {
   const progress = $('progress');
   progress.max = Math.max(1, total);
   progress.value = done;
   $('progress-text').textContent = done < total ? `Reading tags: ${done} of ${total}` : `${total} tracks read`;
   $('progress-box').hidden = false;
-  document.body.dataset.reading = done < total ? 'true' : 'false';
 }
 
 $('open-folder').addEventListener('click', async () => {
