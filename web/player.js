@@ -15,7 +15,10 @@ import { Queue, Action, RepeatMode, SleepMode, Added } from './pbq-web/index.js'
 import { sortFiles, filesOfInput, filesOfHandle, filesOfDrop, keepFolder, keptFolder, folderOf, titleFromPath } from './local.js';
 
 const RESUME_KEY = 'pbq-web-player.resume';
-/** The resume place in the listener's own folder, apart from the album's. */
+/**
+ * The resume place in the listener's own folder, apart from the album's: { folder, resume },
+ * taken up when a folder of that name is opened again.
+ */
 const LOCAL_RESUME_KEY = 'pbq-web-player.resume.local';
 /** Which music the last visit played: "album", or "folder" (a kept folder handle). */
 const SOURCE_KEY = 'pbq-web-player.source';
@@ -71,7 +74,9 @@ function button(label, title, onClick, disabled = false) {
 function saveResume() {
   if (source.kind === 'local' && source.resuming) return; // the saved place is not reached yet
   try {
-    localStorage.setItem(source.kind === 'album' ? RESUME_KEY : LOCAL_RESUME_KEY, queue.exportResume(audio.currentTime || 0));
+    const resume = queue.exportResume(audio.currentTime || 0);
+    if (source.kind === 'album') localStorage.setItem(RESUME_KEY, resume);
+    else localStorage.setItem(LOCAL_RESUME_KEY, JSON.stringify({ folder: source.name, resume }));
   } catch {
     // Storage full or refused: the next save tries again.
   }
@@ -551,11 +556,18 @@ let reading = 0; // the number of the reading going on; a new folder ends the on
  * are read, the rest added as they are read. With `resume`, the saved place is taken up
  * as soon as the reading reaches its track, as pbq-play does.
  */
-async function openLocal({ name, files, handle = null, resume = null }) {
+async function openLocal({ name, files, handle = null }) {
   const run = ++reading;
+  const resume = name ? savedPlaceIn(name) : null;
+  let resumeURL = null;
+  try {
+    resumeURL = resume && JSON.parse(resume).lastTrackURL;
+  } catch {
+    // Not a resume document: the folder from its start.
+  }
   const { audio: list, covers, skipped } = sortFiles(files, (type) => audio.canPlayType(type));
   for (const extra of source.extras?.values() ?? []) if (extra.art.startsWith('blob:')) URL.revokeObjectURL(extra.art);
-  source = { kind: 'local', name, tracks: [], files: new Map(list.map((f) => [f.path, f.file])), extras: new Map(), resuming: resume };
+  source = { kind: 'local', name, tracks: [], files: new Map(list.map((f) => [f.path, f.file])), extras: new Map(), resuming: resumeURL ? resume : null };
   $('notes').replaceChildren();
   $('notes-box').hidden = true;
   for (const s of skipped) note(`skipped ${s.path}: ${s.why}`);
@@ -589,7 +601,7 @@ async function openLocal({ name, files, handle = null, resume = null }) {
     source.extras.set(path, { album: tags.album, art });
     source.tracks.push(track);
     if (source.resuming) {
-      if (JSON.parse(source.resuming).lastTrackURL === path) takeUpResume();
+      if (path === resumeURL) takeUpResume();
     } else if (queue.addToQueue(track) === Added.STARTED) loadCurrent(true);
     showProgress(i + 1, list.length);
     renderAlbumSoon();
@@ -603,6 +615,16 @@ async function openLocal({ name, files, handle = null, resume = null }) {
     renderSoon();
   }
   if (list.length === 0) note(`nothing to play in ${name || 'what was given'}`);
+}
+
+/** The resume document saved for the folder `name`, or null. */
+function savedPlaceIn(name) {
+  try {
+    const saved = JSON.parse(localStorage.getItem(LOCAL_RESUME_KEY));
+    return saved?.folder === name && typeof saved.resume === 'string' ? saved.resume : null;
+  } catch {
+    return null;
+  }
 }
 
 /** Takes up the saved place once its track is read: the tracks so far, the rest added after. */
@@ -683,7 +705,7 @@ async function offerReopen() {
   reopen.onclick = async () => {
     if ((await handle.requestPermission({ mode: 'read' })) !== 'granted') return;
     reopen.hidden = true;
-    openLocal({ name: handle.name, files: await filesOfHandle(handle), handle, resume: localStorage.getItem(LOCAL_RESUME_KEY) });
+    openLocal({ name: handle.name, files: await filesOfHandle(handle), handle });
   };
 }
 

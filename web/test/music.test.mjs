@@ -123,6 +123,35 @@ test('own music: a folder through the input and a drop; tags, artwork, Media Ses
       await page.close();
     });
 
+    await t.test('the same folder opened again: the saved place taken up', async () => {
+      // A profile of its own: the place saved by the test before is not this one's.
+      const context = await browser.createBrowserContext();
+      const { page, errors } = await openPage(context, server.url);
+      await (await page.$('#folder-input')).uploadFile(folder);
+      await checkFolderRead(page, 'first opening');
+      await page.click('#queue li[data-index="1"] .entry');
+      await page.waitForFunction(() => window.pbqPlayer.audio.readyState >= 1);
+      await page.evaluate(() => new Promise((done) => {
+        window.pbqPlayer.audio.addEventListener('seeked', done, { once: true });
+        window.pbqPlayer.actions.pause();
+        window.pbqPlayer.actions.seekTo(0.75);
+      }));
+      await page.evaluate(() => dispatchEvent(new Event('pagehide')));
+      await page.reload();
+      await page.waitForSelector('body[data-ready="true"]');
+      // The album plays after a reload (a folder from an input cannot be reopened) ...
+      assert.equal(await page.evaluate(() => window.pbqPlayer.source.kind), 'album');
+      // ... and the folder given again resumes at its saved place, paused, with every track.
+      await (await page.$('#folder-input')).uploadFile(folder);
+      await page.waitForSelector('body[data-reading="false"]', { timeout: 20000 });
+      await page.waitForFunction(() => Math.abs(window.pbqPlayer.audio.currentTime - 0.75) < 0.05, { timeout: 10000 });
+      const shown = await checkCurrent(page, 1, 'resumed');
+      assert.equal(shown.queue.length, EXPECTED.length);
+      assert.equal(await page.evaluate(() => window.pbqPlayer.audio.paused), true);
+      assert.deepEqual(errors, []);
+      await context.close();
+    });
+
     await t.test('through a drop on the page', async () => {
       const { page, errors } = await openPage(browser, server.url);
       // A drop as a script makes it: plain files, no folder entries; the files are fetched
