@@ -168,6 +168,24 @@ test('own music: a folder through the input and a drop; tags, artwork, Media Ses
       assert.deepEqual(errors, []);
       await page.close();
     });
+
+    await t.test('a long run of files that cannot be played stops where it began', async () => {
+      // 150 files that only look like audio: without the rule the player would skip to the end.
+      const broken = path.join(dir, 'Broken');
+      fs.mkdirSync(broken);
+      for (let i = 1; i <= 150; i++) fs.writeFileSync(path.join(broken, `${String(i).padStart(3, '0')}.wav`), 'RIFF, and nothing else');
+      const { page, errors } = await openPage(browser, server.url);
+      await (await page.$('#folder-input')).uploadFile(broken);
+      await page.waitForFunction(() => [...document.querySelectorAll('#notes li')].some((li) => /^stopped|nothing after it/.test(li.textContent)), { timeout: 60000 });
+      const notes = await page.$$eval('#notes li', (items) => items.map((li) => li.textContent));
+      const stop = notes.find((n) => n.startsWith('stopped')).match(/^stopped: (\d+) entries could not be played in a row; play tries again from #1$/);
+      assert.ok(stop && Number(stop[1]) <= 100 && Number(stop[1]) > 1, notes.at(-1));
+      assert.ok(!notes.some((n) => n.includes('nothing after it')), notes.at(-1));
+      assert.equal(await page.evaluate(() => window.pbqPlayer.queue.state().currentIndex), 0);
+      assert.equal(await page.evaluate(() => window.pbqPlayer.audio.paused), true);
+      assert.deepEqual(errors, []);
+      await page.close();
+    });
   } finally {
     await browser.close();
     await server.close();
