@@ -169,6 +169,46 @@ test('own music: a folder through the input and a drop; tags, artwork, Media Ses
       await page.close();
     });
 
+    await t.test('a folder from the picker: kept, and reopened after a reload at its saved place', async () => {
+      // The picker needs a person; here it gives a folder of the origin's private file
+      // system, a directory handle like any other whose permission is granted without a prompt.
+      const context = await browser.createBrowserContext();
+      const page = await context.newPage();
+      await page.evaluateOnNewDocument(() => {
+        window.showDirectoryPicker = async () => (await navigator.storage.getDirectory()).getDirectoryHandle('Tones');
+      });
+      const { errors } = await openPage(page, server.url);
+      await page.evaluate(async (names) => {
+        const folder = await (await navigator.storage.getDirectory()).getDirectoryHandle('Tones', { create: true });
+        for (const name of names) {
+          const writable = await (await folder.getFileHandle(name, { create: true })).createWritable();
+          await writable.write(await (await fetch(`/fixture/${encodeURIComponent(name)}`)).blob());
+          await writable.close();
+        }
+      }, fs.readdirSync(folder));
+      await page.click('#open-folder');
+      await checkFolderRead(page, 'picker');
+      await page.click('#queue li[data-index="1"] .entry');
+      await page.waitForFunction(() => window.pbqPlayer.audio.readyState >= 1);
+      await page.evaluate(() => new Promise((done) => {
+        window.pbqPlayer.audio.addEventListener('seeked', done, { once: true });
+        window.pbqPlayer.actions.pause();
+        window.pbqPlayer.actions.seekTo(0.75);
+      }));
+      await page.evaluate(() => dispatchEvent(new Event('pagehide')));
+      await page.reload();
+      await page.waitForSelector('body[data-ready="true"]');
+      await page.waitForSelector('#reopen:not([hidden])');
+      assert.equal(await page.$eval('#reopen', (b) => b.textContent), 'Reopen Tones');
+      await page.click('#reopen');
+      await page.waitForSelector('body[data-reading="false"]', { timeout: 20000 });
+      await page.waitForFunction(() => Math.abs(window.pbqPlayer.audio.currentTime - 0.75) < 0.05, { timeout: 10000 });
+      await checkCurrent(page, 1, 'reopened');
+      assert.equal(await page.$eval('#reopen', (b) => b.hidden), true);
+      assert.deepEqual(errors, []);
+      await context.close();
+    });
+
     await t.test('a long run of files that cannot be played stops where it began', async () => {
       // 150 files that only look like audio: without the rule the player would skip to the end.
       const broken = path.join(dir, 'Broken');

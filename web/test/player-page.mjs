@@ -1,10 +1,10 @@
 // The player page opened for a test: ready, muted, its Media Session handlers recorded.
 /**
- * The page, ready and muted, with the Media Session's handlers recorded as the page sets
+ * The page (a new one of a browser or a context, or one given), ready and muted, with the Media Session's handlers recorded as the page sets
  * them (window.sessionHandlers), so that the test can call them as the lock screen would.
  */
-export async function openPage(browser, url, viewport = { width: 760, height: 820 }) {
-  const page = await browser.newPage();
+export async function openPage(browserOrPage, url, viewport = { width: 760, height: 820 }) {
+  const page = browserOrPage.goto ? browserOrPage : await browserOrPage.newPage();
   await page.setViewport(viewport);
   const errors = [];
   page.on('pageerror', (e) => errors.push(e.message));
