@@ -26,7 +26,14 @@ const TYPES = {
 export function serve(routes, port = 0) {
   const prefixes = Object.keys(routes).sort((a, b) => b.length - a.length);
   const server = http.createServer((req, res) => {
-    const url = decodeURIComponent(new URL(req.url, 'http://localhost').pathname);
+    let url;
+    try {
+      // The path alone: "//x" is a path here, not an address of another host.
+      url = decodeURIComponent(new URL(`http://localhost${req.url.startsWith('/') ? '' : '/'}${req.url}`).pathname);
+    } catch {
+      res.writeHead(400, { 'content-type': 'text/plain' }).end('bad request');
+      return;
+    }
     const prefix = prefixes.find((p) => url.startsWith(p));
     const root = prefix !== undefined ? path.resolve(routes[prefix]) : null;
     let file = root && path.resolve(root, '.' + url.slice(prefix.length - 1));

@@ -21,11 +21,13 @@ self.addEventListener('activate', (event) => {
   })());
 });
 
-async function networkFirst(request) {
+async function networkFirst(event) {
+  const { request } = event;
   const cache = await caches.open(CACHE);
   try {
     const response = await fetch(request);
-    if (response.ok && response.status === 200) await cache.put(request, response.clone());
+    // Kept while the page already reads the response, not before.
+    if (response.ok && response.status === 200) event.waitUntil(cache.put(request, response.clone()));
     return response;
   } catch (e) {
     const kept = await cache.match(request, { ignoreSearch: true });
@@ -39,5 +41,5 @@ self.addEventListener('fetch', (event) => {
   const { request } = event;
   if (request.method !== 'GET' || request.headers.has('range')) return;
   if (new URL(request.url).origin !== self.location.origin) return;
-  event.respondWith(networkFirst(request));
+  event.respondWith(networkFirst(event));
 });
