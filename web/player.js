@@ -90,16 +90,17 @@ function loadCurrent(play, position = 0) {
 /** Whether the audio is to play: a failure to load is then a skip, else only a note. */
 let wantsToPlay = false;
 
-/** The object URL of a local path, made when it is played and revoked when another one is. */
-let playing = { path: null, url: null };
+/** The object URL of a local file, made when it is played and revoked when another one is. */
+let objectURL = { file: null, url: null };
 function localURL(path) {
-  if (playing.path !== path) {
-    if (playing.url) URL.revokeObjectURL(playing.url);
-    const file = source.files.get(path);
-    playing = { path, url: file ? URL.createObjectURL(file) : null };
+  const file = source.files.get(path) ?? null;
+  // By file, not by path: the same path in another folder is another file.
+  if (objectURL.file !== file) {
+    if (objectURL.url) URL.revokeObjectURL(objectURL.url);
+    objectURL = { file, url: file ? URL.createObjectURL(file) : null };
   }
   // A path that is not in the folder fails to load like a missing file, and is skipped.
-  return playing.url ?? 'data:,';
+  return objectURL.url ?? 'data:,';
 }
 
 function loadNow({ play, position }) {
@@ -553,8 +554,8 @@ let reading = 0; // the number of the reading going on; a new folder ends the on
 
 /**
  * Plays the files of a folder (or files dropped together): the first as soon as its tags
- * are read, the rest added as they are read. With `resume`, the saved place is taken up
- * as soon as the reading reaches its track, as pbq-play does.
+ * are read, the rest added as they are read. When a place was saved in a folder of this
+ * name, it is taken up as soon as the reading reaches its track, as pbq-play does.
  */
 async function openLocal({ name, files, handle = null }) {
   const run = ++reading;
@@ -571,8 +572,13 @@ async function openLocal({ name, files, handle = null }) {
   $('notes').replaceChildren();
   $('notes-box').hidden = true;
   for (const s of skipped) note(`skipped ${s.path}: ${s.why}`);
-  localStorage.setItem(SOURCE_KEY, handle ? 'folder' : 'files');
+  try {
+    localStorage.setItem(SOURCE_KEY, handle ? 'folder' : 'files');
+  } catch {
+    // Storage refused: the next visit starts with the album.
+  }
   await keepFolder(handle).catch(() => {});
+  if (run !== reading) return; // another folder was given meanwhile
   audio.pause();
   change(() => queue.setTracks('[]'));
   renderAlbum();
@@ -648,7 +654,7 @@ function renderAlbumSoon() {
 /** The progress, drawn at the next frame: the tags come faster than frames. */
 let progressFrame = 0;
 function showProgress(done, total) {
-  document.body.dataset.reading = done < total ? 'true' : 'false';
+  if (done === 0) document.body.dataset.reading = 'true';
   cancelAnimationFrame(progressFrame);
   progressFrame = requestAnimationFrame(() => drawProgress(done, total));
 }
@@ -659,6 +665,8 @@ function drawProgress(done, total) {
   progress.value = done;
   $('progress-text').textContent = done < total ? `Reading tags: ${done} of ${total}` : `${total} tracks read`;
   $('progress-box').hidden = false;
+  // Said in the frame that shows the last track read, for the tests and the benchmark.
+  document.body.dataset.reading = done < total ? 'true' : 'false';
 }
 
 $('open-folder').addEventListener('click', async () => {
