@@ -28,6 +28,7 @@ const MAX_FAILURES = 100;
 const MAX_FAILING_MS = 5000;
 const SEEK_STEP = 10; // s, the arrow keys' and the media keys' default step
 const READ_AHEAD = 32; // files sent to the tag reader before their turn
+const READ_DRAW_MS = 100; // while a folder is read, the page is drawn anew at most this often
 const REPEAT_NAMES = { [RepeatMode.OFF]: 'off', [RepeatMode.ALL]: 'all', [RepeatMode.ONE]: 'one' };
 
 const $ = (id) => document.getElementById(id);
@@ -610,8 +611,6 @@ async function openLocal({ name, files, handle = null }) {
       if (path === resumeURL) takeUpResume();
     } else if (queue.addToQueue(track) === Added.STARTED) loadCurrent(true);
     showProgress(i + 1, list.length);
-    renderAlbumSoon();
-    renderSoon();
   }
   if (source.resuming) {
     // The saved track is gone: the folder from its start.
@@ -646,17 +645,29 @@ function takeUpResume() {
   loadCurrent(false, position ?? 0);
 }
 
-let albumFrame = 0;
-function renderAlbumSoon() {
-  if (albumFrame === 0) albumFrame = requestAnimationFrame(() => { albumFrame = 0; renderAlbum(); });
-}
-
-/** The progress, drawn at the next frame: the tags come faster than frames. */
-let progressFrame = 0;
+/**
+ * While a folder is read, the page is drawn anew (the queue, the album, the progress) at
+ * most every READ_DRAW_MS, and at once when a track is to load or the reading is done:
+ * drawing each frame would take the frames' time from the listener's scrolling.
+ */
+let readDraw = { last: 0, timer: 0, done: 0, total: 0 };
 function showProgress(done, total) {
   if (done === 0) document.body.dataset.reading = 'true';
-  cancelAnimationFrame(progressFrame);
-  progressFrame = requestAnimationFrame(() => drawProgress(done, total));
+  readDraw.done = done;
+  readDraw.total = total;
+  const wait = done === 0 || done === total || pendingLoad !== null ? 0 : readDraw.last + READ_DRAW_MS - performance.now();
+  if (wait > 0) {
+    if (readDraw.timer === 0) readDraw.timer = setTimeout(() => { readDraw.timer = 0; showProgress(readDraw.done, readDraw.total); }, wait);
+    return;
+  }
+  clearTimeout(readDraw.timer);
+  readDraw.timer = 0;
+  readDraw.last = performance.now();
+  renderSoon();
+  requestAnimationFrame(() => {
+    renderAlbum();
+    drawProgress(readDraw.done, readDraw.total);
+  });
 }
 
 function drawProgress(done, total) {
