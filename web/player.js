@@ -325,7 +325,6 @@ function render() {
   renderNow();
   renderQueue();
   renderSettings();
-  updatePositionState();
 }
 
 /** A redraw at the next frame, however many changes come before it: for the reading. */
