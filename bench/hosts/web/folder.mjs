@@ -64,7 +64,8 @@ for (const n of process.argv.slice(2).map(Number)) {
     await (await page.$('#folder-input')).uploadFile(dir);
     await page.waitForFunction(() => window.bench.end > 0, { timeout: 600000, polling: 500 });
     const b = await page.evaluate(() => window.bench);
-    const queued = await page.evaluate(() => window.pbqPlayer.queue.view().queueCount);
+    // The whole state, not a view: a view would retire the page's own.
+    const queued = await page.evaluate(() => window.pbqPlayer.queue.state().queueCount);
     const gaps = b.frames.slice(1).map((t, i) => t - b.frames[i]).sort((x, y) => x - y);
     const at = (q) => gaps[Math.min(gaps.length - 1, Math.floor(q * gaps.length))];
     console.log(`web ${n} folder_read_ms: ${(b.end - b.start).toFixed(0)}`);
