@@ -108,6 +108,10 @@ test('own music: a folder through the input and a drop; tags, artwork, Media Ses
       assert.equal(await page.evaluate(() => window.pbqPlayer.audio.currentTime), 0.5);
       await call('seekforward', { seekOffset: 0.25 });
       assert.equal(await page.evaluate(() => window.pbqPlayer.audio.currentTime), 0.75);
+      // The position state follows the seek and the rate.
+      await page.select('#rate', '1.5');
+      await page.waitForFunction(() => window.positionState?.playbackRate === 1.5);
+      assert.deepEqual(await page.evaluate(() => window.positionState), { duration: 1.5, playbackRate: 1.5, position: 0.75 });
       await call('play');
       await page.waitForFunction(() => !window.pbqPlayer.audio.paused);
       assert.equal(await page.evaluate(() => navigator.mediaSession.playbackState), 'playing');

@@ -1,7 +1,9 @@
 // The player page opened for a test: ready, muted, its Media Session handlers recorded.
 /**
- * The page (a new one of a browser or a context, or one given), ready and muted, with the Media Session's handlers recorded as the page sets
- * them (window.sessionHandlers), so that the test can call them as the lock screen would.
+ * The page (a new one of a browser or a context, or one given), ready and muted, with the
+ * Media Session's handlers recorded as the page sets them (window.sessionHandlers), so that
+ * the test can call them as the lock screen would, and its last position state
+ * (window.positionState).
  */
 export async function openPage(browserOrPage, url, viewport = { width: 760, height: 820 }) {
   const page = browserOrPage.goto ? browserOrPage : await browserOrPage.newPage();
@@ -14,6 +16,12 @@ export async function openPage(browserOrPage, url, viewport = { width: 760, heig
     navigator.mediaSession.setActionHandler = (name, handler) => {
       window.sessionHandlers[name] = handler;
       set(name, handler);
+    };
+    // The last position state the page set (null for a cleared one).
+    const setPosition = navigator.mediaSession.setPositionState.bind(navigator.mediaSession);
+    navigator.mediaSession.setPositionState = (position) => {
+      window.positionState = position ?? null;
+      setPosition(position);
     };
   });
   await page.goto(url);
