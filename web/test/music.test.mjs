@@ -156,7 +156,7 @@ test('own music: a folder through the input and a drop; tags, artwork, Media Ses
       await context.close();
     });
 
-    await t.test('through a drop on the page', async () => {
+    await t.test('through a drop of loose files made by a script', async () => {
       const { page, errors } = await openPage(browser, server.url);
       // A drop as a script makes it: plain files, no folder entries; the files are fetched
       // from the test's server and dropped in an order of their own, which the page sorts.
@@ -171,6 +171,19 @@ test('own music: a folder through the input and a drop; tags, artwork, Media Ses
       await checkFolderRead(page, 'drop');
       assert.deepEqual(errors, []);
       await page.close();
+    });
+
+    await t.test('through a drop of the folder, as the browser makes one', async () => {
+      // A profile of its own: a place saved in "Tones" by the tests before would be taken up.
+      const context = await browser.createBrowserContext();
+      const { page, errors } = await openPage(context, server.url);
+      const cdp = await page.createCDPSession();
+      const data = { items: [], files: [folder], dragOperationsMask: 1 };
+      for (const type of ['dragEnter', 'dragOver', 'drop']) await cdp.send('Input.dispatchDragEvent', { type, x: 200, y: 300, data });
+      await checkFolderRead(page, 'folder drop');
+      assert.equal(await page.$eval('#album-name', (e) => e.textContent), 'Tones');
+      assert.deepEqual(errors, []);
+      await context.close();
     });
 
     await t.test('a folder from the picker: kept, and reopened after a reload at its saved place', async () => {
