@@ -567,7 +567,7 @@ async function openLocal({ name, files, handle = null }) {
     // Not a resume document: the folder from its start.
   }
   const { audio: list, covers, skipped } = sortFiles(files, (type) => audio.canPlayType(type));
-  for (const extra of source.extras?.values() ?? []) if (extra.art.startsWith('blob:')) URL.revokeObjectURL(extra.art);
+  for (const art of new Set([...(source.extras?.values() ?? [])].map((e) => e.art))) if (art.startsWith('blob:')) URL.revokeObjectURL(art);
   source = { kind: 'local', name, tracks: [], files: new Map(list.map((f) => [f.path, f.file])), extras: new Map(), resuming: resumeURL ? resume : null };
   $('notes').replaceChildren();
   $('notes-box').hidden = true;
@@ -582,6 +582,15 @@ async function openLocal({ name, files, handle = null }) {
   audio.pause();
   change(() => queue.setTracks('[]'));
   renderAlbum();
+  // The tracks of an album mostly embed one picture: one object URL stands for each picture.
+  const pictureURLs = new Map();
+  const pictureURL = ({ type, data }) => {
+    const step = Math.max(1, Math.floor(data.length / 32));
+    let key = `${type} ${data.length}`;
+    for (let i = 0; i < data.length; i += step) key += ` ${data[i]}`;
+    if (!pictureURLs.has(key)) pictureURLs.set(key, URL.createObjectURL(new Blob([data], { type })));
+    return pictureURLs.get(key);
+  };
   const coverURLs = new Map();
   const coverOf = (path) => {
     const folder = folderOf(path);
@@ -603,7 +612,7 @@ async function openLocal({ name, files, handle = null }) {
     if (run !== reading) return;
     const tags = answer.tags ?? { title: '', artist: '', album: '', duration: 0, picture: null };
     const track = { streamURL: path, title: tags.title || titleFromPath(path), artist: tags.artist, duration: tags.duration };
-    const art = tags.picture ? URL.createObjectURL(new Blob([tags.picture.data], { type: tags.picture.type })) : coverOf(path);
+    const art = tags.picture ? pictureURL(tags.picture) : coverOf(path);
     source.extras.set(path, { album: tags.album, art });
     source.tracks.push(track);
     if (source.resuming) {

@@ -84,12 +84,18 @@ test('own music: a folder through the input and a drop; tags, artwork, Media Ses
       await input.uploadFile(folder);
       await checkFolderRead(page, 'folder input');
       assert.equal(await page.$eval('#album-name', (e) => e.textContent), 'Tones');
+      // One picture in two files: one object URL.
+      assert.equal(await page.evaluate(() => new Set(['01 Dawn.wav', '02 Dusk.wav'].map((p) => window.pbqPlayer.source.extras.get(p).art)).size), 1);
 
       // Next and previous, by the buttons: the page and the Media Session follow.
       await page.click('#next');
       await checkCurrent(page, 1, 'next');
       await page.click('#previous');
       await checkCurrent(page, 0, 'previous');
+      // A jump to the track with no picture of its own: the folder's cover.
+      await page.click('#queue li[data-index="2"] .entry');
+      await checkCurrent(page, 2, 'jump');
+      await page.click('#queue li[data-index="0"] .entry');
 
       // The Media Session's actions do what the buttons do.
       const call = (name, details = {}) => page.evaluate((n, d) => window.sessionHandlers[n]({ action: n, ...d }), name, details);
@@ -117,12 +123,12 @@ test('own music: a folder through the input and a drop; tags, artwork, Media Ses
       assert.equal(await page.evaluate(() => navigator.mediaSession.playbackState), 'playing');
 
       // The file that only looks like audio is skipped with a note; the next one plays.
-      await page.click('#queue li[data-index="2"] .entry');
-      await page.waitForFunction(() => window.pbqPlayer.queue.state().currentIndex === 3, { timeout: 10000 });
+      await page.click('#queue li[data-index="3"] .entry');
+      await page.waitForFunction(() => window.pbqPlayer.queue.state().currentIndex === 4, { timeout: 10000 });
       await page.waitForFunction(() => !window.pbqPlayer.audio.paused && window.pbqPlayer.audio.currentTime > 0, { timeout: 10000 });
-      await checkCurrent(page, 3, 'after the skip');
+      await checkCurrent(page, 4, 'after the skip');
       const { notes } = await nowShown(page);
-      assert.ok(notes.includes('cannot play #3 3 broken; skipping'), notes.join(' | '));
+      assert.ok(notes.includes('cannot play #4 3 broken; skipping'), notes.join(' | '));
       assert.deepEqual(errors, []);
       await page.close();
     });
@@ -167,7 +173,7 @@ test('own music: a folder through the input and a drop; tags, artwork, Media Ses
           transfer.items.add(new File([blob], name, { type: name.endsWith('.wav') ? 'audio/wav' : '' }));
         }
         document.body.dispatchEvent(new DragEvent('drop', { dataTransfer: transfer, bubbles: true, cancelable: true }));
-      }, ['notes.txt', '10 untagged.wav', 'cover.png', '2 Harbour.wav', '3 broken.wav', '01 Dawn.wav']);
+      }, ['notes.txt', '10 untagged.wav', 'cover.png', '2 Harbour.wav', '3 broken.wav', '02 Dusk.wav', '01 Dawn.wav']);
       await checkFolderRead(page, 'drop');
       assert.deepEqual(errors, []);
       await page.close();

@@ -1,5 +1,5 @@
 // A small folder of tagged tones for the page's tests, written as a listener's folder
-// would hold them: tags in an ID3 chunk (with an embedded picture) or in a LIST/INFO
+// would hold them: tags in an ID3 chunk (with an embedded picture, the same in two files) or in a LIST/INFO
 // chunk or none, a cover beside them, a file that only looks like audio, and one that
 // is not audio at all. Names sort naturally ("2" before "10"), not as text.
 import fs from 'node:fs';
@@ -89,6 +89,7 @@ export const BLUE = [30, 60, 200];
 /** What the page should make of the folder: the queue in natural order, with each entry's artwork colour. */
 export const EXPECTED = [
   { streamURL: '01 Dawn.wav', title: 'Dawn', artist: 'Tone Quartet', album: 'Tones', art: RED },
+  { streamURL: '02 Dusk.wav', title: 'Dusk', artist: 'Tone Quartet', album: 'Tones', art: RED },
   { streamURL: '2 Harbour.wav', title: 'Harbour', artist: 'Tone Quartet', album: 'Tones', art: BLUE },
   { streamURL: '3 broken.wav', title: '3 broken', artist: '', album: '', art: BLUE },
   { streamURL: '10 untagged.wav', title: '10 untagged', artist: '', album: '', art: BLUE },
@@ -98,6 +99,8 @@ export function makeTaggedFolder(dir) {
   fs.mkdirSync(dir, { recursive: true });
   const put = (name, bytes) => fs.writeFileSync(path.join(dir, name), bytes);
   put('01 Dawn.wav', toneWav(440, 1.5, [riffChunk('id3 ', id3({ title: 'Dawn', artist: 'Tone Quartet', album: 'Tones', picture: solidPng(8, RED) }))]));
+  // The same picture again, as the tracks of an album embed it.
+  put('02 Dusk.wav', toneWav(493.88, 1.5, [riffChunk('id3 ', id3({ title: 'Dusk', artist: 'Tone Quartet', album: 'Tones', picture: solidPng(8, RED) }))]));
   put('2 Harbour.wav', toneWav(523.25, 1.5, [listInfo({ title: 'Harbour', artist: 'Tone Quartet', album: 'Tones' })]));
   put('3 broken.wav', Buffer.from('RIFF but not really a WAV file, and no audio in it at all'));
   put('10 untagged.wav', toneWav(659.25, 1.5));
