@@ -12,6 +12,7 @@
 // from tags-worker.js and music-metadata by the build), in natural name order; the first
 // plays as soon as it is read and the rest join the queue as they are read.
 import { Queue, Action, RepeatMode, SleepMode, Added } from './pbq-web/index.js';
+import * as mediaSession from './media-session.js';
 import { sortFiles, filesOfInput, filesOfHandle, filesOfDrop, keepFolder, keptFolder, folderOf, titleFromPath } from './local.js';
 
 const RESUME_KEY = 'pbq-web-player.resume';
@@ -26,7 +27,7 @@ const ALBUM_URL = 'album/album.json';
 /** pbq-play's rule for entries that cannot be played: this many in a row, or this long, stops. */
 const MAX_FAILURES = 100;
 const MAX_FAILING_MS = 5000;
-const SEEK_STEP = 10; // s, the arrow keys' and the media keys' default step
+const SEEK_STEP = 10; // s, the arrow keys' step
 const READ_AHEAD = 32; // files sent to the tag reader before their turn
 const READ_DRAW_MS = 100; // while a folder is read, the page is drawn anew at most this often
 const REPEAT_NAMES = { [RepeatMode.OFF]: 'off', [RepeatMode.ALL]: 'all', [RepeatMode.ONE]: 'one' };
@@ -235,7 +236,7 @@ function renderTrack() {
   if (art) img.src = art;
   else img.src = 'icons/icon-192.png';
   img.alt = art ? `Artwork of ${album || track.title}` : '';
-  updateMediaMetadata(track, album, art);
+  mediaSession.showTrack(track && { title: track.title || titleFromPath(track.streamURL), artist: track.artist }, album, art);
 }
 
 function renderNow() {
@@ -375,7 +376,7 @@ const actions = {
   seekTo(seconds) {
     const end = Number.isFinite(audio.duration) ? audio.duration : Infinity;
     audio.currentTime = Math.max(0, Math.min(end, seconds));
-    updatePositionState();
+    mediaSession.showPosition(audio);
   },
   seekBy(seconds) { actions.seekTo((audio.currentTime || 0) + seconds); },
   repeat() { change(() => queue.cycleRepeat()); },
@@ -424,56 +425,7 @@ addEventListener('keydown', (event) => {
 
 // ---- Media Session: the lock screen, media keys, headsets and watches ------------------
 
-const session = 'mediaSession' in navigator ? navigator.mediaSession : null;
-
-function updateMediaMetadata(track, album, art) {
-  if (!session) return;
-  if (!track) {
-    session.metadata = null;
-    return;
-  }
-  const artwork = art
-    ? [{ src: art }]
-    : [{ src: new URL('icons/icon-192.png', document.baseURI).href, sizes: '192x192', type: 'image/png' },
-      { src: new URL('icons/icon-512.png', document.baseURI).href, sizes: '512x512', type: 'image/png' }];
-  session.metadata = new MediaMetadata({ title: track.title || titleFromPath(track.streamURL), artist: track.artist, album, artwork });
-}
-
-function updatePositionState() {
-  if (!session) return;
-  session.playbackState = audio.getAttribute('src') ? (audio.paused ? 'paused' : 'playing') : 'none';
-  if (!session.setPositionState) return;
-  const duration = audio.duration;
-  try {
-    if (Number.isFinite(duration) && duration > 0) {
-      session.setPositionState({ duration, playbackRate: audio.playbackRate || 1, position: Math.min(audio.currentTime || 0, duration) });
-    } else session.setPositionState();
-  } catch {
-    // A position the browser refuses (a duration it has not settled on yet): the next event sets it.
-  }
-}
-
-if (session) {
-  const handlers = {
-    play: actions.play,
-    pause: actions.pause,
-    previoustrack: actions.previous,
-    nexttrack: actions.next,
-    seekto: (d) => actions.seekTo(d.seekTime),
-    seekbackward: (d) => actions.seekBy(-(d.seekOffset || SEEK_STEP)),
-    seekforward: (d) => actions.seekBy(d.seekOffset || SEEK_STEP),
-  };
-  for (const [name, handler] of Object.entries(handlers)) {
-    try {
-      session.setActionHandler(name, handler);
-    } catch {
-      // This browser has no such action.
-    }
-  }
-}
-for (const type of ['loadedmetadata', 'durationchange', 'ratechange', 'seeked', 'play', 'pause']) {
-  audio.addEventListener(type, updatePositionState);
-}
+mediaSession.connect(audio, actions);
 
 // ---- Entries that cannot be played: skipped, by pbq-play's rule --------------------------
 
@@ -523,7 +475,7 @@ audio.addEventListener('timeupdate', () => {
   if (performance.now() - lastSave > 1000) {
     lastSave = performance.now();
     saveResume();
-    updatePositionState();
+    mediaSession.showPosition(audio);
   }
 });
 addEventListener('pagehide', saveResume);

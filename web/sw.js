@@ -5,7 +5,7 @@
 // cache holds whole responses only.
 const CACHE = 'pbq-web-player-1';
 const SHELL = [
-  './', 'index.html', 'player.js', 'local.js', 'style.css', 'manifest.webmanifest',
+  './', 'index.html', 'player.js', 'local.js', 'media-session.js', 'style.css', 'manifest.webmanifest',
   'icons/icon-192.png', 'icons/icon-512.png', 'lib/tags-worker.js',
   'pbq-web/index.js', 'pbq-web/pbq_core.mjs', 'pbq-web/pbq_core.wasm', 'album/album.json',
 ];
