@@ -456,6 +456,11 @@ audio.addEventListener('error', () => {
     change(() => { queue.jump(from); loadCurrent(false); });
     return;
   }
+  if (!state.hasNext && readingNow) {
+    note(`cannot play #${state.currentIndex + 1} ${name}; waiting for the next file read`);
+    waitingForMore = true;
+    return;
+  }
   if (!state.hasNext) {
     note(`cannot play #${state.currentIndex + 1} ${name}; nothing after it`);
     failures = null;
@@ -466,7 +471,12 @@ audio.addEventListener('error', () => {
 });
 audio.addEventListener('playing', () => { failures = null; });
 
-audio.addEventListener('ended', () => change(() => act(queue.trackEnded(), true)));
+audio.addEventListener('ended', () => change(() => {
+  const action = queue.trackEnded();
+  // The end of what has been read so far, while a folder is read: the next file read plays.
+  if (action === Action.NONE && readingNow) waitingForMore = true;
+  act(action, true);
+}));
 audio.addEventListener('play', renderNow);
 audio.addEventListener('pause', () => { renderNow(); saveResume(); });
 let lastSave = 0;
@@ -503,6 +513,9 @@ function readTags(file) {
 }
 
 let reading = 0; // the number of the reading going on; a new folder ends the one before
+/** Whether a folder is being read, and whether the player waits for its next file to play on. */
+let readingNow = false;
+let waitingForMore = false;
 
 /**
  * Plays the files of a folder (or files dropped together): the first as soon as its tags
@@ -531,6 +544,8 @@ async function openLocal({ name, files, handle = null }) {
   }
   await keepFolder(handle).catch(() => {});
   if (run !== reading) return; // another folder was given meanwhile
+  readingNow = true;
+  waitingForMore = false;
   audio.pause();
   change(() => queue.setTracks('[]'));
   renderAlbum();
@@ -570,6 +585,10 @@ async function openLocal({ name, files, handle = null }) {
     if (source.resuming) {
       if (path === resumeURL) takeUpResume();
     } else if (queue.addToQueue(track) === Added.STARTED) loadCurrent(true);
+    else if (waitingForMore) {
+      waitingForMore = false;
+      change(() => act(queue.next(), true));
+    }
     showProgress(i + 1, list.length);
   }
   if (source.resuming) {
@@ -578,6 +597,12 @@ async function openLocal({ name, files, handle = null }) {
     queue.setTracks(JSON.stringify(source.tracks));
     loadCurrent(false);
     renderSoon();
+  }
+  readingNow = false;
+  if (waitingForMore) {
+    waitingForMore = false;
+    if (failures) note('nothing after it');
+    failures = null;
   }
   if (list.length === 0) note(`nothing to play in ${name || 'what was given'}`);
 }

@@ -232,6 +232,40 @@ test('own music: a folder through the input and a drop; tags, artwork, Media Ses
       await context.close();
     });
 
+    await t.test('the end of what is read so far waits for the next file read', async () => {
+      // The tag reader's answers after the first are held back until the test lets them go;
+      // a profile of its own, with no place saved in the folder.
+      const context = await browser.createBrowserContext();
+      const page = await context.newPage();
+      await page.evaluateOnNewDocument(() => {
+        window.heldTags = [];
+        window.holdTags = true;
+        const Real = window.Worker;
+        window.Worker = class extends Real {
+          set onmessage(handler) {
+            super.onmessage = (event) => {
+              if (window.holdTags && event.data.id > 0) window.heldTags.push(() => handler(event));
+              else handler(event);
+            };
+          }
+        };
+      });
+      const { errors } = await openPage(page, server.url);
+      await (await page.$('#folder-input')).uploadFile(folder);
+      // The first track plays to its end; with nothing after it yet, the player waits.
+      await page.waitForFunction(() => window.pbqPlayer.audio.ended, { timeout: 15000 });
+      assert.equal(await page.evaluate(() => window.pbqPlayer.queue.state().queueCount), 1);
+      await page.evaluate(() => {
+        window.holdTags = false;
+        for (const release of window.heldTags) release();
+      });
+      // The next file read plays on.
+      await page.waitForFunction(() => window.pbqPlayer.queue.state().currentIndex === 1 && !window.pbqPlayer.audio.paused, { timeout: 10000 });
+      await checkCurrent(page, 1, 'after the wait');
+      assert.deepEqual(errors, []);
+      await context.close();
+    });
+
     await t.test('a long run of files that cannot be played stops where it began', async () => {
       // 150 files that only look like audio: without the rule the player would skip to the end.
       const broken = path.join(dir, 'Broken');
