@@ -1,0 +1,181 @@
+// host/state_reader.h against yyjson's parse of the whole document: every member
+// before "queue" (its text, its decoded value, the prefix), every entry read forward,
+// backward, by windows and past the count. Shared by the unit test (the light-read
+// table) and the fuzz target (hostile queues). Each returns "" when all agrees, else
+// what disagreed first.
+#pragma once
+
+#include <yyjson.h>
+
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "state_reader.h"
+
+namespace state_reader_check {
+
+inline const char *const k_member_names[STATE_MEMBER_COUNT] = {
+    "currentIndex", "queueCount", "upNextCount", "repeatMode",  "isShuffled",
+    "playbackRate", "sleepMode",  "hasNext",     "hasPrevious", "currentTrack"};
+inline const char *const k_track_names[STATE_TRACK_MEMBER_COUNT] = {"streamURL", "title", "artist", "artworkURL",
+                                                                    "duration"};
+
+// Whether `piece` of `text`, parsed alone, equals `expected`.
+inline bool piece_equals(const std::string &text, state_span piece, yyjson_val *expected) {
+  if (piece.start > piece.end || piece.end > text.size()) return false;
+  yyjson_doc *doc = yyjson_read(text.data() + piece.start, piece.end - piece.start, 0);
+  bool same = doc != nullptr && yyjson_equals(yyjson_doc_get_root(doc), expected);
+  yyjson_doc_free(doc);
+  return same;
+}
+
+// Whether the members of a track, as the reader found them, equal the parsed object's,
+// with the same names in the same order.
+inline bool track_equals(const std::string &text, const state_track &track, yyjson_val *expected) {
+  if (!yyjson_is_obj(expected) || yyjson_obj_size(expected) != STATE_TRACK_MEMBER_COUNT) return false;
+  yyjson_obj_iter it = yyjson_obj_iter_with(expected);
+  for (int k = 0; k < STATE_TRACK_MEMBER_COUNT; k++) {
+    yyjson_val *key = yyjson_obj_iter_next(&it);
+    if (!yyjson_equals_str(key, k_track_names[k])) return false;
+    if (!piece_equals(text, track.member[k], yyjson_obj_iter_get_val(key))) return false;
+  }
+  return true;
+}
+
+inline std::string entry_disagreement(state_reader &r, const std::string &text, const std::vector<yyjson_val *> &queue,
+                                      uint64_t i) {
+  state_span span;
+  state_track track;
+  int status = state_reader_entry(&r, i, &span, &track);
+  if (status != STATE_READ_OK) return "entry " + std::to_string(i) + ": status " + std::to_string(status);
+  yyjson_val *expected = queue[i];
+  if (!piece_equals(text, span, expected)) return "entry " + std::to_string(i) + ": text";
+  if (!track_equals(text, track, expected)) return "entry " + std::to_string(i) + ": members";
+  return "";
+}
+
+// The text of a window [first, first + n) against those entries.
+inline std::string window_disagreement(state_reader &r, const std::string &text, const std::vector<yyjson_val *> &queue,
+                                       uint64_t first, uint64_t n) {
+  state_span span;
+  std::vector<state_track> tracks(n);
+  std::string where = "window " + std::to_string(first) + "+" + std::to_string(n);
+  if (state_reader_entries(&r, first, n, &span, tracks.data()) != STATE_READ_OK) return where + ": status";
+  std::string bracketed = "[" + text.substr(span.start, span.end - span.start) + "]";
+  yyjson_doc *read = yyjson_read(bracketed.data(), bracketed.size(), 0);
+  yyjson_val *array = yyjson_doc_get_root(read);
+  bool same = yyjson_arr_size(array) == n;
+  yyjson_arr_iter it = yyjson_arr_iter_with(array);
+  for (uint64_t k = 0; same && k < n; k++) {
+    same = yyjson_equals(yyjson_arr_iter_next(&it), queue[first + k]) && track_equals(text, tracks[k], queue[first + k]);
+  }
+  yyjson_doc_free(read);
+  return same ? "" : where + ": text";
+}
+
+// A well-formed document (from pbq_state_json): the reader's every answer equals yyjson's.
+inline std::string disagreement(const std::string &text) {
+  yyjson_doc *doc = yyjson_read(text.data(), text.size(), 0);
+  if (doc == nullptr) return "yyjson cannot read the document";
+  struct guard {
+    yyjson_doc *doc;
+    ~guard() { yyjson_doc_free(doc); }
+  } g{doc};
+  yyjson_val *root = yyjson_doc_get_root(doc);
+  state_reader r;
+  if (state_reader_open(&r, text.data(), text.size()) != STATE_READ_OK) return "open refused";
+
+  // The members before "queue": their names in order, their texts, their values.
+  if (yyjson_obj_size(root) != STATE_MEMBER_COUNT + 1) return "member count";
+  yyjson_obj_iter it = yyjson_obj_iter_with(root);
+  for (int k = 0; k < STATE_MEMBER_COUNT; k++) {
+    yyjson_val *key = yyjson_obj_iter_next(&it);
+    if (!yyjson_equals_str(key, k_member_names[k])) return std::string("member order at ") + k_member_names[k];
+    if (!piece_equals(text, r.members[k], yyjson_obj_iter_get_val(key))) return std::string("member ") + k_member_names[k];
+  }
+  if (!yyjson_equals_str(yyjson_obj_iter_next(&it), "queue")) return "queue not last";
+  yyjson_val *current = yyjson_obj_get(root, "currentTrack");
+  if (r.current_index != yyjson_get_sint(yyjson_obj_get(root, "currentIndex"))) return "currentIndex value";
+  if (r.queue_count != yyjson_get_uint(yyjson_obj_get(root, "queueCount"))) return "queueCount value";
+  if (r.up_next_count != yyjson_get_uint(yyjson_obj_get(root, "upNextCount"))) return "upNextCount value";
+  if (r.repeat_mode != yyjson_get_sint(yyjson_obj_get(root, "repeatMode"))) return "repeatMode value";
+  if ((r.is_shuffled != 0) != yyjson_get_bool(yyjson_obj_get(root, "isShuffled"))) return "isShuffled value";
+  double rate = yyjson_get_num(yyjson_obj_get(root, "playbackRate"));
+  if (std::memcmp(&r.playback_rate, &rate, sizeof rate) != 0) return "playbackRate value";
+  if (r.sleep_mode != yyjson_get_sint(yyjson_obj_get(root, "sleepMode"))) return "sleepMode value";
+  if ((r.has_next != 0) != yyjson_get_bool(yyjson_obj_get(root, "hasNext"))) return "hasNext value";
+  if ((r.has_previous != 0) != yyjson_get_bool(yyjson_obj_get(root, "hasPrevious"))) return "hasPrevious value";
+  if ((r.has_current_track != 0) != yyjson_is_obj(current)) return "has_current_track";
+  if (r.has_current_track && !track_equals(text, r.current_track, current)) return "currentTrack members";
+
+  // The prefix, closed, is the document less its queue.
+  std::string prefix = text.substr(0, r.prefix_end) + "}";
+  yyjson_doc *head = yyjson_read(prefix.data(), prefix.size(), 0);
+  bool head_same = head != nullptr && yyjson_obj_size(yyjson_doc_get_root(head)) == STATE_MEMBER_COUNT;
+  yyjson_doc_free(head);
+  if (!head_same) return "prefix";
+
+  // Every entry forward, then backward (each from a checkpoint), then windows.
+  std::vector<yyjson_val *> queue;
+  yyjson_arr_iter entries = yyjson_arr_iter_with(yyjson_obj_get(root, "queue"));
+  while (yyjson_val *entry = yyjson_arr_iter_next(&entries)) queue.push_back(entry);
+  uint64_t n = queue.size();
+  if (r.queue_count != n) return "queueCount against the queue";
+  for (uint64_t i = 0; i < n; i++) {
+    std::string d = entry_disagreement(r, text, queue, i);
+    if (!d.empty()) return "forward " + d;
+  }
+  for (uint64_t i = n; i-- > 0;) {
+    std::string d = entry_disagreement(r, text, queue, i);
+    if (!d.empty()) return "backward " + d;
+  }
+  if (n > 0) {
+    const uint64_t windows[][2] = {{0, n}, {n > 20 ? n - 20 : 0, n > 20 ? 20 : n}, {n / 2, n - n / 2}, {0, 1}};
+    for (const auto &w : windows) {
+      std::string d = window_disagreement(r, text, queue, w[0], w[1]);
+      if (!d.empty()) return d;
+    }
+  }
+  state_span span;
+  if (state_reader_entry(&r, n, &span, nullptr) != STATE_READ_OUT_OF_RANGE) return "entry at the count";
+  if (n > 0 && state_reader_entries(&r, 0, n + 1, &span, nullptr) != STATE_READ_OUT_OF_RANGE) return "window past the count";
+  if (n > 0 && state_reader_entries(&r, 0, 0, &span, nullptr) != STATE_READ_OUT_OF_RANGE) return "empty window";
+  return "";
+}
+
+// The document with one byte changed: the reader refuses it, or each answer it gives
+// lies where it lay in `text` (a changed byte inside a string is for the parser of the
+// piece to judge). Whatever the change, an entry is never taken for another.
+inline std::string corrupted_disagreement(const std::string &text, size_t at, char byte) {
+  state_reader good;
+  if (state_reader_open(&good, text.data(), text.size()) != STATE_READ_OK) return "open refused the original";
+  std::string changed = text;
+  changed[at % changed.size()] = byte;
+  at %= changed.size();
+  state_reader r;
+  if (state_reader_open(&r, changed.data(), changed.size()) != STATE_READ_OK) return "";
+  for (int k = 0; k < STATE_MEMBER_COUNT; k++) {
+    if (r.members[k].start != good.members[k].start || r.members[k].end != good.members[k].end)
+      return std::string("corrupted: member ") + k_member_names[k] + " moved";
+  }
+  if (r.prefix_end != good.prefix_end) return "corrupted: prefix moved";
+  uint64_t n = r.queue_count < good.queue_count ? r.queue_count : good.queue_count;
+  std::vector<state_span> truth(good.queue_count);
+  for (uint64_t i = 0; i < good.queue_count; i++) {
+    if (state_reader_entry(&good, i, &truth[i], nullptr) != STATE_READ_OK) return "original entry refused";
+  }
+  for (uint64_t i = 0; i < r.queue_count; i++) {
+    state_span span;
+    if (state_reader_entry(&r, i, &span, nullptr) != STATE_READ_OK) continue;
+    if (i >= n) return "corrupted: entry " + std::to_string(i) + " past the real count";
+    if (span.start != truth[i].start || span.end != truth[i].end)
+      return "corrupted: entry " + std::to_string(i) + " moved";
+    // A changed count is seen where the walk meets the last entry it counts.
+    if (r.queue_count != good.queue_count && i + 1 == r.queue_count) return "corrupted: count not checked";
+  }
+  return "";
+}
+
+}  // namespace state_reader_check
