@@ -44,35 +44,33 @@ inline bool track_equals(const std::string &text, const state_track &track, yyjs
   return true;
 }
 
-inline std::string entry_disagreement(state_reader &r, const std::string &text, const std::vector<yyjson_val *> &queue,
-                                      uint64_t i) {
-  state_span span;
-  state_track track;
-  int status = state_reader_entry(&r, i, &span, &track);
-  if (status != STATE_READ_OK) return "entry " + std::to_string(i) + ": status " + std::to_string(status);
-  yyjson_val *expected = queue[i];
-  if (!piece_equals(text, span, expected)) return "entry " + std::to_string(i) + ": text";
-  if (!track_equals(text, track, expected)) return "entry " + std::to_string(i) + ": members";
-  return "";
+inline bool same_span(state_span a, state_span b) { return a.start == b.start && a.end == b.end; }
+
+inline bool same_track(const state_track &a, const state_track &b) {
+  for (int k = 0; k < STATE_TRACK_MEMBER_COUNT; k++) {
+    if (!same_span(a.member[k], b.member[k])) return false;
+  }
+  return true;
 }
 
-// The text of a window [first, first + n) against those entries.
-inline std::string window_disagreement(state_reader &r, const std::string &text, const std::vector<yyjson_val *> &queue,
-                                       uint64_t first, uint64_t n) {
+// Entry i read again (backward, from a checkpoint) or in a window: where the first
+// forward walk found it, which was checked against the parse.
+struct found {
+  state_span span;
+  state_track track;
+};
+
+inline std::string window_disagreement(state_reader &r, const std::vector<found> &forward, uint64_t first,
+                                       uint64_t n) {
   state_span span;
   std::vector<state_track> tracks(n);
   std::string where = "window " + std::to_string(first) + "+" + std::to_string(n);
   if (state_reader_entries(&r, first, n, &span, tracks.data()) != STATE_READ_OK) return where + ": status";
-  std::string bracketed = "[" + text.substr(span.start, span.end - span.start) + "]";
-  yyjson_doc *read = yyjson_read(bracketed.data(), bracketed.size(), 0);
-  yyjson_val *array = yyjson_doc_get_root(read);
-  bool same = yyjson_arr_size(array) == n;
-  yyjson_arr_iter it = yyjson_arr_iter_with(array);
-  for (uint64_t k = 0; same && k < n; k++) {
-    same = yyjson_equals(yyjson_arr_iter_next(&it), queue[first + k]) && track_equals(text, tracks[k], queue[first + k]);
+  if (span.start != forward[first].span.start || span.end != forward[first + n - 1].span.end) return where + ": text";
+  for (uint64_t k = 0; k < n; k++) {
+    if (!same_track(tracks[k], forward[first + k].track)) return where + ": members of " + std::to_string(first + k);
   }
-  yyjson_doc_free(read);
-  return same ? "" : where + ": text";
+  return "";
 }
 
 // A well-formed document (from pbq_state_json): the reader's every answer equals yyjson's.
@@ -123,18 +121,25 @@ inline std::string disagreement(const std::string &text) {
   while (yyjson_val *entry = yyjson_arr_iter_next(&entries)) queue.push_back(entry);
   uint64_t n = queue.size();
   if (r.queue_count != n) return "queueCount against the queue";
+  std::vector<found> forward(n);
   for (uint64_t i = 0; i < n; i++) {
-    std::string d = entry_disagreement(r, text, queue, i);
-    if (!d.empty()) return "forward " + d;
+    std::string where = "entry " + std::to_string(i);
+    if (state_reader_entry(&r, i, &forward[i].span, &forward[i].track) != STATE_READ_OK) return where + ": status";
+    if (!piece_equals(text, forward[i].span, queue[i])) return where + ": text";
+    if (!track_equals(text, forward[i].track, queue[i])) return where + ": members";
+    // The entries' texts joined by commas are the queue's text.
+    if (i > 0 && forward[i].span.start != forward[i - 1].span.end + 1) return where + ": not after the one before";
   }
   for (uint64_t i = n; i-- > 0;) {
-    std::string d = entry_disagreement(r, text, queue, i);
-    if (!d.empty()) return "backward " + d;
+    found again;
+    if (state_reader_entry(&r, i, &again.span, &again.track) != STATE_READ_OK ||
+        !same_span(again.span, forward[i].span) || !same_track(again.track, forward[i].track))
+      return "backward entry " + std::to_string(i);
   }
   if (n > 0) {
     const uint64_t windows[][2] = {{0, n}, {n > 20 ? n - 20 : 0, n > 20 ? 20 : n}, {n / 2, n - n / 2}, {0, 1}};
     for (const auto &w : windows) {
-      std::string d = window_disagreement(r, text, queue, w[0], w[1]);
+      std::string d = window_disagreement(r, forward, w[0], w[1]);
       if (!d.empty()) return d;
     }
   }
