@@ -5,14 +5,15 @@
  *
  * The reader knows the document's one shape, as the library writes it: compact, the
  * members in a fixed order, every scalar and "currentTrack" before "queue", each track
- * a flat object of the same five members in the same order. It checks that shape as it
- * walks instead of searching for it: every member name, every separator, every
- * number's grammar, every string's end (quotes inside strings are escaped). So an
- * entry passed over is checked as well as one returned, a title holding `"},{"` cannot
- * be taken for an entry's end, and the count is checked against "queueCount" where the
- * walk meets the queue's end. What it does not read is what is inside a string: its
- * escapes and its UTF-8 are checked by whoever parses the piece (JSON.parse, yyjson).
- * Any failed check answers an error, never a wrong entry.
+ * a flat object of the same five members in the same order. What it gives, it reads
+ * against that shape: every member name in its order, every separator, every number's
+ * grammar, every string's end (an odd run of backslashes escapes a quote), and the
+ * count against "queueCount" where an entry read is the last counted (the ']' must
+ * follow it, and a ',' every other). Entries passed over on the way to a window are
+ * only found (see state_find_next_entry_), at the cost of the bindings' earlier light
+ * read. What it does not read is what is inside a string: its escapes and its UTF-8
+ * are checked by whoever parses the piece (JSON.parse, yyjson). Any failed check
+ * answers an error, never a wrong entry.
  *
  * Entries met in increasing order cost one walk over the text in all (a cursor stays
  * at the last entry read). Going back starts from the checkpoint before it: the start
@@ -240,10 +241,39 @@ static inline size_t state_read_track_(const char *t, size_t n, size_t at, state
   return i < n && t[i] == '}' ? i + 1 : 0;
 }
 
-/* The same walk for an entry passed over: its members checked, nothing kept. */
-static inline size_t state_skip_track_(const char *t, size_t n, size_t at) {
-  state_track unused;
-  return state_read_track_(t, n, at, &unused);
+/* Whether a number's text ending just before `end`, no earlier than `from`, is the
+ * value of a "duration" member. */
+static inline int state_is_duration_end_(const char *t, size_t from, size_t end) {
+  size_t i = end;
+  while (i > from && ((t[i - 1] >= '0' && t[i - 1] <= '9') || t[i - 1] == '.' || t[i - 1] == 'e' ||
+                      t[i - 1] == 'E' || t[i - 1] == '-' || t[i - 1] == '+'))
+    i--;
+  return i < end && i - from >= sizeof ",\"duration\":" - 1 &&
+         memcmp(t + i - (sizeof ",\"duration\":" - 1), ",\"duration\":", sizeof ",\"duration\":" - 1) == 0;
+}
+
+/* Where the entry after the one at `at` starts, found rather than read, so that a
+ * window far into the queue costs one memchr per entry passed over: an entry starts
+ * where `},` is followed by `{"streamURL":"`, which nowhere inside a string can be
+ * written (a string's quotes are escaped). A `{` that only structure could have
+ * written and that does not start an entry is a damaged document: `{"` followed by
+ * anything but what ends a string (`,` `:` `}` `]`), or `},{` after a duration. 0
+ * then, and when the queue ends first. (A damaged `{` itself is not seen here: the
+ * entries after it are then counted one short, which the count check refuses where
+ * the walk meets the end.) */
+static inline size_t state_find_next_entry_(const char *t, size_t n, size_t at) {
+  size_t from = at + 1;
+  for (;;) {
+    const char *hit = (const char *)memchr(t + from, '{', n - from);
+    if (hit == NULL) return 0;
+    size_t i = (size_t)(hit - t);
+    int after_entry = t[i - 1] == ',' && t[i - 2] == '}';
+    if (after_entry && STATE_READ_LITERAL_(t, n, i, "{\"streamURL\":\"") != 0) return i;
+    if (i + 2 < n && t[i + 1] == '"' && t[i + 2] != ',' && t[i + 2] != ':' && t[i + 2] != '}' && t[i + 2] != ']')
+      return 0;
+    if (after_entry && state_is_duration_end_(t, at, i - 2)) return 0;
+    from = i + 1;
+  }
 }
 
 /* ---- The reader. */
@@ -306,8 +336,8 @@ static inline void state_reader_pass_(state_reader *r, uint64_t index, size_t at
   r->checkpoints[r->checkpoint_count++] = at;
 }
 
-/* Moves the cursor to entry `index` (below "queueCount"), checking every entry passed
- * and what separates them: a ',' between two entries, the ']' only after the last. */
+/* Moves the cursor to entry `index` (below "queueCount"); the queue ending first (fewer
+ * entries than counted) is an error. */
 static inline int state_reader_seek_(state_reader *r, uint64_t index) {
   if (index < r->cursor_index) {
     uint64_t k = index / r->checkpoint_stride;
@@ -319,10 +349,7 @@ static inline int state_reader_seek_(state_reader *r, uint64_t index) {
   size_t n = r->queue_end, at = r->cursor_at;
   uint64_t i = r->cursor_index;
   while (i < index) {
-    size_t end = state_skip_track_(t, n, at);
-    /* Only the last counted entry may stand before the ']'. */
-    if (end == 0 || end >= n || t[end] != ',') return STATE_READ_MALFORMED;
-    at = end + 1;
+    if ((at = state_find_next_entry_(t, n, at)) == 0) return STATE_READ_MALFORMED;
     state_reader_pass_(r, ++i, at);
   }
   r->cursor_index = i;

@@ -152,33 +152,38 @@ inline std::string disagreement(const std::string &text) {
 
 // The document with one byte changed: the reader refuses it, or each answer it gives
 // lies where it lay in `text` (a changed byte inside a string is for the parser of the
-// piece to judge). Whatever the change, an entry is never taken for another.
+// piece to judge). One change is let through, as state_find_next_entry_ says: an
+// entry's opening '{' changed shifts the entries after it, which must then still be
+// whole entries of `text`, until the count check refuses at the end.
 inline std::string corrupted_disagreement(const std::string &text, size_t at, char byte) {
   state_reader good;
   if (state_reader_open(&good, text.data(), text.size()) != STATE_READ_OK) return "open refused the original";
+  at %= text.size();
   std::string changed = text;
-  changed[at % changed.size()] = byte;
-  at %= changed.size();
+  changed[at] = byte;
   state_reader r;
   if (state_reader_open(&r, changed.data(), changed.size()) != STATE_READ_OK) return "";
   for (int k = 0; k < STATE_MEMBER_COUNT; k++) {
-    if (r.members[k].start != good.members[k].start || r.members[k].end != good.members[k].end)
-      return std::string("corrupted: member ") + k_member_names[k] + " moved";
+    if (!same_span(r.members[k], good.members[k])) return std::string("corrupted: member ") + k_member_names[k] + " moved";
   }
   if (r.prefix_end != good.prefix_end) return "corrupted: prefix moved";
-  uint64_t n = r.queue_count < good.queue_count ? r.queue_count : good.queue_count;
   std::vector<state_span> truth(good.queue_count);
+  bool opening_changed = false;
   for (uint64_t i = 0; i < good.queue_count; i++) {
     if (state_reader_entry(&good, i, &truth[i], nullptr) != STATE_READ_OK) return "original entry refused";
+    opening_changed = opening_changed || (i > 0 && truth[i].start == at && byte != '{');
   }
+  uint64_t n = r.queue_count < good.queue_count ? r.queue_count : good.queue_count;
   for (uint64_t i = 0; i < r.queue_count; i++) {
     state_span span;
     if (state_reader_entry(&r, i, &span, nullptr) != STATE_READ_OK) continue;
-    if (i >= n) return "corrupted: entry " + std::to_string(i) + " past the real count";
-    if (span.start != truth[i].start || span.end != truth[i].end)
-      return "corrupted: entry " + std::to_string(i) + " moved";
+    std::string where = "corrupted at " + std::to_string(at) + ": entry " + std::to_string(i);
     // A changed count is seen where the walk meets the last entry it counts.
-    if (r.queue_count != good.queue_count && i + 1 == r.queue_count) return "corrupted: count not checked";
+    if (r.queue_count != good.queue_count && i + 1 == r.queue_count) return where + ": count not checked";
+    if (i < n && same_span(span, truth[i])) continue;
+    bool whole = false;
+    for (uint64_t j = i; opening_changed && j < good.queue_count; j++) whole = whole || same_span(span, truth[j]);
+    if (!whole) return where + " moved";
   }
   return "";
 }

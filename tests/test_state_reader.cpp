@@ -109,8 +109,8 @@ TEST(StateReader, EveryByteChangedIsRefusedOrReadWhereItLay) {
   pbq_destroy(q);
 }
 
-// Documents the library does not write: each is refused whole, or at the entry where
-// the walk meets what is wrong.
+// Documents the library does not write: each is refused whole, or where an entry read
+// holds what is wrong (entries passed over are found, not read) or the count is met.
 TEST(StateReader, DocumentsNotTheLibrarysAreRefused) {
   const std::string head =
       R"({"currentIndex":0,"queueCount":2,"upNextCount":0,"repeatMode":0,"isShuffled":false,"playbackRate":1.0,)"
@@ -137,12 +137,14 @@ TEST(StateReader, DocumentsNotTheLibrarysAreRefused) {
       {"an entry's member missing", head + a + "," + replace(a, R"(,"artworkURL":null)", "") + "]}", STATE_READ_OK,
        STATE_READ_OK, STATE_READ_MALFORMED},
       {"a member added", head + replace(a, "}", R"(,"extra":1})") + "," + a + "]}", STATE_READ_OK,
-       STATE_READ_MALFORMED, STATE_READ_MALFORMED},
+       STATE_READ_MALFORMED, STATE_READ_OK},
       {"a blank between entries", head + a + ", " + a + "]}", STATE_READ_OK, STATE_READ_OK, STATE_READ_MALFORMED},
       {"a nested entry", head + replace(a, R"("title":"")", R"("title":{"a":1})") + "," + a + "]}", STATE_READ_OK,
        STATE_READ_MALFORMED, STATE_READ_MALFORMED},
       {"a bad number", head + replace(a, "0.0}", "01}") + "," + a + "]}", STATE_READ_OK, STATE_READ_MALFORMED,
-       STATE_READ_MALFORMED},
+       STATE_READ_OK},
+      {"an entry's opening damaged", head + a + "," + replace(a, R"({"streamURL")", R"({"streamURl")") + "]}",
+       STATE_READ_OK, STATE_READ_OK, STATE_READ_MALFORMED},
       {"an unterminated title", head + a + "," + replace(a, R"("title":"")", R"("title":"\")") + "]}", STATE_READ_OK,
        STATE_READ_OK, STATE_READ_MALFORMED},
       {"the head's members out of order",
