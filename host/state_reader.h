@@ -23,6 +23,7 @@
 #ifndef PBQ_HOST_STATE_READER_H
 #define PBQ_HOST_STATE_READER_H
 
+#include <locale.h>
 #include <stdint.h>
 #include <stdlib.h>
 #include <string.h>
@@ -186,8 +187,8 @@ static inline size_t state_read_bool_(const char *t, size_t n, size_t at, int *v
 
 /* The double a number's text stands for. The library writes the shortest digits that
  * read back exactly; those with at most 15 significant digits and a small exponent are
- * read exactly by one correctly rounded operation, the others by strtod (the text is
- * copied so that it ends where the number does). */
+ * read exactly by one correctly rounded operation, the others (a rate set from a float,
+ * 1.100000023841858) by strtod, on a copy that ends where the number does. */
 static inline double state_read_double_(const char *t, state_span s) {
   static const double powers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
                                   1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
@@ -206,11 +207,15 @@ static inline double state_read_double_(const char *t, state_span s) {
     double v = (double)mantissa / powers[scale];
     return negative ? -v : v;
   }
+  /* strtod reads the decimal point of the locale in force: the copy is given that one. */
   char copy[64];
   size_t length = s.end - s.start;
   if (length >= sizeof copy) length = sizeof copy - 1;
   memcpy(copy, t + s.start, length);
   copy[length] = '\0';
+  const char *point = localeconv()->decimal_point;
+  char *dot = (char *)memchr(copy, '.', length);
+  if (dot != NULL && point != NULL && point[0] != '\0' && point[1] == '\0') *dot = point[0];
   return strtod(copy, NULL);
 }
 
