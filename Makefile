@@ -223,7 +223,7 @@ wasm: deps-web
 # The web package under Node, then in headless Chromium (Debian's, driven by
 # puppeteer-core as web/package-lock.json pins it), and as a user installs it from dist/.
 # The native example it compares with comes from the release build (build).
-test-web: wasm build build/web-album/album.json web/node_modules/.package-lock.json dist-web
+test-web: wasm build build/web-album/album.json build/web-lib/tags-worker.js dist-web
 	@node --test bindings/web/test/*.test.mjs
 	@node --test web/test/*.test.mjs
 
@@ -238,8 +238,14 @@ bench-web: wasm build
 # of generated tones.
 .PHONY: web-demo
 WEB_PORT ?= 8719
-web-demo: wasm build/web-album/album.json
+web-demo: wasm build/web-album/album.json build/web-lib/tags-worker.js
 	@node web/serve.mjs $(WEB_PORT)
+
+# The page's npm code: the tag reader's worker with music-metadata, bundled by esbuild
+# (both pinned in web/package-lock.json) into one file the page loads as lib/tags-worker.js.
+build/web-lib/tags-worker.js: web/tags-worker.js web/node_modules/.package-lock.json
+	@web/node_modules/.bin/esbuild web/tags-worker.js --bundle --format=esm --platform=browser --minify \
+	  --legal-comments=linked --log-level=warning --outfile=$@
 
 build/web-album/album.json: web/make-album.mjs
 	@node web/make-album.mjs build/web-album
@@ -257,7 +263,7 @@ docs: deps-docs
 	@mkdir -p build/docs
 	@doxygen docs/Doxyfile >build/docs/doxygen.log 2>&1 || { cat build/docs/doxygen.log; exit 1; }
 	@# The pages' images, where their links (../web/..., as on the repository's pages) lead from html/.
-	@mkdir -p build/docs/web && cp web/screenshot.png build/docs/web/
+	@mkdir -p build/docs/web && cp web/screenshot-phone.png web/screenshot-desktop.png build/docs/web/
 	@echo "docs: build/docs/html/index.html"
 
 # Every command the README and docs/ tell a user to type, as typed: in a throwaway folder

@@ -9,7 +9,7 @@ cd "$(dirname "$0")/.."
 work=${1:?usage: fuzz/minimise.sh WORK_DIR [target...]}
 shift
 targets=("$@")
-[ ${#targets[@]} -gt 0 ] || targets=(set_tracks play_next add_to_queue restore_resume restore_both operations state_document model)
+[ ${#targets[@]} -gt 0 ] || targets=(set_tracks play_next add_to_queue restore_resume restore_both operations state_document model state_reader)
 bin=${FUZZ_BIN:-build/fuzz/fuzz}
 for t in "${targets[@]}"; do
   before=$(ls "fuzz/corpus/$t" | wc -l)

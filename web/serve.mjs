@@ -15,6 +15,8 @@ const TYPES = {
   '.wasm': 'application/wasm',
   '.wav': 'audio/wav',
   '.png': 'image/png',
+  '.jpg': 'image/jpeg',
+  '.webmanifest': 'application/manifest+json',
 };
 
 /**
@@ -24,7 +26,14 @@ const TYPES = {
 export function serve(routes, port = 0) {
   const prefixes = Object.keys(routes).sort((a, b) => b.length - a.length);
   const server = http.createServer((req, res) => {
-    const url = decodeURIComponent(new URL(req.url, 'http://localhost').pathname);
+    let url;
+    try {
+      // The path alone: "//x" is a path here, not an address of another host.
+      url = decodeURIComponent(new URL(`http://localhost${req.url.startsWith('/') ? '' : '/'}${req.url}`).pathname);
+    } catch {
+      res.writeHead(400, { 'content-type': 'text/plain' }).end('bad request');
+      return;
+    }
     const prefix = prefixes.find((p) => url.startsWith(p));
     const root = prefix !== undefined ? path.resolve(routes[prefix]) : null;
     let file = root && path.resolve(root, '.' + url.slice(prefix.length - 1));
@@ -61,16 +70,19 @@ export function serve(routes, port = 0) {
     server.once('error', reject);
     server.listen(port, '127.0.0.1', () => {
       const url = `http://127.0.0.1:${server.address().port}/`;
-      resolve({ url, close: () => new Promise((done) => server.close(done)) });
+      // Closing ends the connections kept alive too: the network is gone at once.
+      resolve({ url, close: () => new Promise((done) => { server.close(done); server.closeAllConnections(); }) });
     });
   });
 }
 
 // The player page as `make web-demo` serves it: the page from web/, the package from
-// build/wasm/package, the album from build/web-album.
+// build/wasm/package, the bundled tag reader from build/web-lib, the album from
+// build/web-album.
 export function playerRoutes(repo) {
   return {
     '/': path.join(repo, 'web'),
+    '/lib/': path.join(repo, 'build', 'web-lib'),
     '/pbq-web/': path.join(repo, 'build', 'wasm', 'package'),
     '/album/': path.join(repo, 'build', 'web-album'),
   };

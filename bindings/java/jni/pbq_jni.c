@@ -14,7 +14,7 @@
 
 #include <pbq.h>
 
-#include "state_view.h"
+#include "state_reader.h"
 
 static pbq_queue *handle_of(jlong q) { return (pbq_queue *)(intptr_t)q; }
 
@@ -213,7 +213,13 @@ JNIEXPORT jint JNICALL Java_pbq_Queue_nRestoreResume(JNIEnv *env, jobject self, 
  * A view's document lives from viewOpen to viewClose (pbq.QueueView); Java reads the
  * members before "queue" and the text of the entries it asks for, as UTF-8. */
 
-static sv_doc *view_of(jlong doc) { return (sv_doc *)(intptr_t)doc; }
+/* A view: the document, owned, and its reader. */
+typedef struct {
+  char *text; /* from pbq_state_json: released with pbq_free */
+  state_reader reader;
+} view_doc;
+
+static view_doc *view_of(jlong doc) { return (view_doc *)(intptr_t)doc; }
 
 static jbyteArray bytes_of_span(JNIEnv *env, const char *text, size_t length) {
   jbyteArray out = (*env)->NewByteArray(env, (jsize)length);
@@ -226,36 +232,37 @@ JNIEXPORT jlong JNICALL Java_pbq_Native_viewOpen(JNIEnv *env, jclass cls, jlong 
   (void)env, (void)cls;
   char *text = pbq_state_json(handle_of(q));
   if (text == NULL) return 0;
-  sv_doc *d = malloc(sizeof *d);
-  if (d == NULL || !sv_open(d, text)) {
+  view_doc *d = malloc(sizeof *d);
+  if (d == NULL || state_reader_open(&d->reader, text, strlen(text)) != STATE_READ_OK) {
     free(d);
     pbq_free(text);
     return 0;
   }
+  d->text = text;
   return (jlong)(intptr_t)d;
 }
 
 JNIEXPORT void JNICALL Java_pbq_Native_viewClose(JNIEnv *env, jclass cls, jlong doc) {
   (void)env, (void)cls;
-  sv_doc *d = view_of(doc);
+  view_doc *d = view_of(doc);
   pbq_free(d->text);
-  sv_close(d);
   free(d);
 }
 
 /* The members before "queue": a JSON object less its closing brace. */
 JNIEXPORT jbyteArray JNICALL Java_pbq_Native_viewPrefix(JNIEnv *env, jclass cls, jlong doc) {
   (void)cls;
-  sv_doc *d = view_of(doc);
-  return bytes_of_span(env, d->text, d->prefix_end);
+  view_doc *d = view_of(doc);
+  return bytes_of_span(env, d->text, d->reader.prefix_end);
 }
 
 /* The text of entries [first, first + n), `{...},{...}` (Java keeps them within the
- * count), or null when the document lacks them or there is no memory to index it. */
+ * count), or null when the reader finds them malformed. */
 JNIEXPORT jbyteArray JNICALL Java_pbq_Native_viewEntries(JNIEnv *env, jclass cls, jlong doc, jlong first,
                                                          jlong n) {
   (void)cls;
-  size_t length = 0;
-  const char *text = sv_entries(view_of(doc), (uint64_t)first, (uint64_t)n, &length);
-  return text == NULL ? NULL : bytes_of_span(env, text, length);
+  view_doc *d = view_of(doc);
+  state_span span;
+  if (state_reader_entries(&d->reader, (uint64_t)first, (uint64_t)n, &span, NULL) != STATE_READ_OK) return NULL;
+  return bytes_of_span(env, d->text + span.start, span.end - span.start);
 }

@@ -15,7 +15,7 @@
 
 #include <pbq.h>
 
-#include "state_view.h"
+#include "state_reader.h"
 
 /* The external's data: the handle, null once closed. */
 typedef struct {
@@ -367,11 +367,16 @@ static napi_value js_state_json(napi_env env, napi_callback_info info) {
 
 /* ---- The light read: one state document held natively, read in parts ---------------- */
 
-/* Frees the view's document and its index: the view is stale from then on. */
-static void view_release(sv_doc *d) {
+/* A view: the document, owned, and its reader. */
+typedef struct {
+  char *text; /* from pbq_state_json: released with pbq_free; null once the view is stale */
+  state_reader reader;
+} view_doc;
+
+/* Frees the view's document: the view is stale from then on. */
+static void view_release(view_doc *d) {
   if (d->text != NULL) pbq_free(d->text);
   d->text = NULL;
-  sv_close(d);
 }
 
 static void view_finalize(napi_env env, void *data, void *hint) {
@@ -381,7 +386,7 @@ static void view_finalize(napi_env env, void *data, void *hint) {
 }
 
 /* The view's document, or null (with an error thrown) once it was closed. */
-static int view_arg(napi_env env, napi_value v, sv_doc **d) {
+static int view_arg(napi_env env, napi_value v, view_doc **d) {
   void *data = NULL;
   if (!ok(env, napi_get_value_external(env, v, &data))) return 0;
   *d = data;
@@ -399,12 +404,13 @@ static napi_value js_view_open(napi_env env, napi_callback_info info) {
   if (!args(env, info, 1, argv) || !handle_arg(env, argv[0], &q)) return NULL;
   char *text = pbq_state_json(q);
   if (text == NULL) return make_null(env);
-  sv_doc *d = malloc(sizeof *d);
-  if (d == NULL || !sv_open(d, text)) {
+  view_doc *d = malloc(sizeof *d);
+  if (d == NULL || state_reader_open(&d->reader, text, strlen(text)) != STATE_READ_OK) {
     free(d);
     pbq_free(text);
     return make_null(env);
   }
+  d->text = text;
   napi_value out = NULL;
   if (!ok(env, napi_create_external(env, d, view_finalize, NULL, &out))) {
     view_finalize(env, d, NULL);
@@ -416,23 +422,24 @@ static napi_value js_view_open(napi_env env, napi_callback_info info) {
 /* The members before "queue", as the text of a JSON object less its closing brace. */
 static napi_value js_view_prefix(napi_env env, napi_callback_info info) {
   napi_value argv[1];
-  sv_doc *d;
+  view_doc *d;
   if (!args(env, info, 1, argv) || !view_arg(env, argv[0], &d)) return NULL;
-  return make_text(env, d->text, d->prefix_end);
+  return make_text(env, d->text, d->reader.prefix_end);
 }
 
 /* The text of entries [first, first + n), `{...},{...}`: the caller keeps them within
- * the count. Null when the document lacks them (no memory when it was written). */
+ * the count. Null when the reader finds them malformed. */
 static napi_value js_view_entries(napi_env env, napi_callback_info info) {
   napi_value argv[3];
-  sv_doc *d;
+  view_doc *d;
   double first = 0, n = 0;
   if (!args(env, info, 3, argv) || !view_arg(env, argv[0], &d) ||
       !ok(env, napi_get_value_double(env, argv[1], &first)) || !ok(env, napi_get_value_double(env, argv[2], &n)))
     return NULL;
-  size_t length = 0;
-  const char *text = sv_entries(d, (uint64_t)first, (uint64_t)n, &length);
-  return text == NULL ? make_null(env) : make_text(env, text, length);
+  state_span span;
+  if (state_reader_entries(&d->reader, (uint64_t)first, (uint64_t)n, &span, NULL) != STATE_READ_OK)
+    return make_null(env);
+  return make_text(env, d->text + span.start, span.end - span.start);
 }
 
 /* Frees the document now; the external stays, stale. */

@@ -137,21 +137,58 @@ def selftest() -> int:
 
 
 _DECODER = json.JSONDecoder()
-# An entry of the queue starts wherever `{"` is followed by a key's first character:
-# inside a string every quotation mark is escaped, so a `{"` there can only end the
-# string, and then `,`, `:`, `}` or `]` follows.
-_ENTRY_START = re.compile(rb'\{"[^,:}\]]')
-# The members of the state document before "queue", as View names them.
+# The reader of the state document, as strict as the hosts' C reader
+# (host/state_reader.h): the members before "queue" in their fixed order, the entries
+# found by their openings without being parsed, each entry read checked for its
+# members in order, and the count checked where a read meets the end. A document that
+# fails a check raises PbqError, never gives a wrong entry.
+#
+# An entry starts where `},` is followed by `{"streamURL":"`, which nowhere inside a
+# string can be written (a string's quotes are escaped). So a `{"` followed by anything
+# but what ends a string (`,` `:` `}` `]`) that is not such an opening is a damaged
+# one. (The C reader also refuses `},{` after a duration with no quote after it; here
+# that damage, like a changed `{`, shifts the entries after it until the count check
+# at the end refuses: one more search per entry would cost the read half again.)
+_OPENING = re.compile(rb'\{"[^,:}\]]')
+_BOUNDARY = b'},{"streamURL":"'
+_TRACK_KEYS = ("streamURL", "title", "artist", "artworkURL", "duration")
+# The members of the state document before "queue", in its order, as View names them.
 _MEMBERS = {"currentIndex": "current_index", "queueCount": "queue_count",
             "upNextCount": "up_next_count", "repeatMode": "repeat_mode",
             "isShuffled": "is_shuffled", "playbackRate": "playback_rate",
             "sleepMode": "sleep_mode", "hasNext": "has_next", "hasPrevious": "has_previous",
             "currentTrack": "current_track"}
+_MEMBER_TYPES = {"currentIndex": int, "queueCount": int, "upNextCount": int, "repeatMode": int,
+                 "isShuffled": bool, "playbackRate": float, "sleepMode": int, "hasNext": bool,
+                 "hasPrevious": bool}
+
+
+def _malformed(what: str) -> PbqError:
+    return PbqError(f"not a state document: {what}")
+
+
+def _is_track(pairs: list[tuple[str, Any]]) -> bool:
+    """Whether an object's members, in order, are a track's as the library writes it."""
+    if tuple(k for k, _ in pairs) != _TRACK_KEYS:
+        return False
+    url, title, artist, artwork, duration = (v for _, v in pairs)
+    return (all(isinstance(v, str) for v in (url, title, artist)) and (artwork is None or isinstance(artwork, str))
+            and isinstance(duration, (int, float)) and not isinstance(duration, bool))
+
+
+def _track_pairs(pairs: list[tuple[str, Any]]) -> Any:
+    """object_pairs_hook: every object of an entry's text must be a track."""
+    if not _is_track(pairs):
+        raise _malformed("an entry is not a track")
+    return dict(pairs)
 
 
 def _read_prefix(doc: bytes) -> tuple[dict[str, Any], int]:
-    """The members before "queue", and where the queue's "[" is in `doc`. Only the
-    prefix is decoded; a window of it that ends inside a member is read again, longer."""
+    """The members before "queue", in their order, and where the queue's first entry
+    (or its "]") is in `doc`. Only the prefix is decoded; a window of it that ends
+    inside a member is read again, longer."""
+    if not doc.startswith(b'{"currentIndex":') or not doc.endswith(b"]}"):
+        raise _malformed("its frame")
     window = 4096
     while True:
         text = doc[:window].decode("utf-8", "ignore")
@@ -160,15 +197,33 @@ def _read_prefix(doc: bytes) -> tuple[dict[str, Any], int]:
         try:
             while True:
                 key, at = json.decoder.scanstring(text, at + 1)
-                at += 1  # the ':'
+                if text[at] != ":":
+                    raise _malformed("a member")
+                at += 1
                 if key == "queue":
-                    return members, len(text[:at].encode("utf-8"))
+                    if list(members) != list(_MEMBERS) or text[at] != "[":
+                        raise _malformed("the members before the queue")
+                    return members, len(text[:at + 1].encode("utf-8"))
                 members[key], at = _DECODER.raw_decode(text, at)
-                at += 1  # the ',' (or the final '}')
+                if text[at] != ",":
+                    raise _malformed("a member")
+                at += 1
         except (ValueError, IndexError):
             if window >= len(doc):
-                raise PbqError("not a state document") from None
+                raise _malformed("its members") from None
             window *= 4
+
+
+def _check_members(members: dict[str, Any]) -> None:
+    for key, kind in _MEMBER_TYPES.items():
+        value = members[key]
+        if not isinstance(value, kind) or (kind is int and isinstance(value, bool)):
+            raise _malformed(key)
+    if members["queueCount"] < 0:
+        raise _malformed("queueCount")
+    current = members["currentTrack"]
+    if current is not None and not (isinstance(current, dict) and _is_track(list(current.items()))):
+        raise _malformed("currentTrack")
 
 
 class View:
@@ -187,10 +242,14 @@ class View:
 
     def __init__(self, doc: bytes) -> None:
         members, at = _read_prefix(doc)
+        _check_members(members)
+        if (members["queueCount"] == 0) != (at == len(doc) - 2):
+            raise _malformed("queueCount against an empty queue")
         self._doc = doc
         self._members = members
-        self._starts: list[int] = []
-        self._search = _ENTRY_START.finditer(doc, at)
+        # The starts of the entries found so far; the first one's is known.
+        self._starts: list[int] = [at] if members["queueCount"] > 0 else []
+        self._search = _OPENING.finditer(doc, at + 1, len(doc) - 2)
         self._retired = False
         for key, name in _MEMBERS.items():
             setattr(self, name, members.get(key))
@@ -229,18 +288,32 @@ class View:
         self._search = iter(())
 
     def _read(self, start: int, count: int) -> list[dict[str, Any]]:
-        last = start + count - 1
-        starts = self._starts
+        doc, starts, last = self._doc, self._starts, start + count - 1
         # The starts of the entries up to the one after the last, found as far as needed.
         if len(starts) <= last + 1:
             for match in self._search:
-                starts.append(match.start())
+                at = match.start()
+                if not doc.startswith(_BOUNDARY, at - 2):
+                    # The next read searches again from the last entry found, and so
+                    # meets the same damage instead of passing over it.
+                    self._search = _OPENING.finditer(doc, starts[-1] + 1, len(doc) - 2)
+                    raise _malformed("a damaged entry opening")
+                starts.append(at)
                 if len(starts) > last + 1:
                     break
-        if last >= len(starts):
-            return []
-        end = starts[last + 1] - 1 if last + 1 < len(starts) else len(self._doc) - 2
-        return json.loads(b"[" + self._doc[starts[start]:end] + b"]")
+        is_last = last + 1 == self.queue_count
+        if last >= len(starts) or (not is_last and last + 1 >= len(starts)):
+            raise _malformed("fewer entries than queueCount")
+        # The last counted entry ends at the queue's "]": more entries than counted
+        # would be read with it, and refused as one track too many.
+        end = len(doc) - 2 if is_last else starts[last + 1] - 1
+        try:
+            entries = json.loads(b"[" + doc[starts[start]:end] + b"]", object_pairs_hook=_track_pairs)
+        except ValueError:
+            raise _malformed("an entry's text") from None
+        if len(entries) != count:
+            raise _malformed("the entries between two openings")
+        return entries
 
     def __repr__(self) -> str:
         return f"View({self._members!r})"
