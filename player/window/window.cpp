@@ -1,5 +1,6 @@
-// pbq-play's window: its widgets, what they send, and the look at the state that
-// shows every change. Track text is untrusted: always set as plain text.
+// pbq-play's window: what plays and its controls, opening music, and the look at
+// the state that shows every change (the queue's rows: queue_rows.cpp; the keys:
+// shortcuts.cpp). Track text is untrusted: always set as plain text.
 #include "window.h"
 
 #include <sys/stat.h>
@@ -10,9 +11,8 @@
 #include <string>
 
 #include "frame_bench.h"
-#include "queue_model.h"
-#include "state_text.h"
 #include "text.h"
+#include "window_ui.h"
 
 namespace window {
 
@@ -20,7 +20,6 @@ namespace {
 
 constexpr guint k_look_every_ms = 100;
 constexpr int k_cover_pixels = 160;
-constexpr double k_seek_step_seconds = 5.0;
 // The pictures a folder's cover is found in, beside its files.
 constexpr const char *k_cover_names[] = {"cover.jpg", "folder.jpg", "cover.png", "folder.png", "Cover.jpg", "Folder.jpg"};
 constexpr const char *k_repeat_words[] = {"off", "all", "one"};
@@ -35,60 +34,7 @@ constexpr const char *k_css = R"(
 .queue-index, .queue-length { font-feature-settings: "tnum"; opacity: 0.7; }
 )";
 
-constexpr const char *k_shortcuts_ui = R"(<interface>
-  <object class="GtkShortcutsWindow" id="shortcuts">
-    <property name="modal">1</property>
-    <child><object class="GtkShortcutsSection"><property name="section-name">player</property>
-      <child><object class="GtkShortcutsGroup"><property name="title">Playback</property>
-        <child><object class="GtkShortcutsShortcut"><property name="accelerator">space</property><property name="title">Play or pause</property></object></child>
-        <child><object class="GtkShortcutsShortcut"><property name="accelerator">n &lt;ctrl&gt;Right</property><property name="title">Next track</property></object></child>
-        <child><object class="GtkShortcutsShortcut"><property name="accelerator">p &lt;ctrl&gt;Left</property><property name="title">Previous track</property></object></child>
-        <child><object class="GtkShortcutsShortcut"><property name="accelerator">Right Left</property><property name="title">Seek 5 seconds on or back (outside the list)</property></object></child>
-        <child><object class="GtkShortcutsShortcut"><property name="accelerator">r</property><property name="title">Cycle the repeat mode</property></object></child>
-        <child><object class="GtkShortcutsShortcut"><property name="accelerator">s</property><property name="title">Shuffle on or off</property></object></child>
-      </object></child>
-      <child><object class="GtkShortcutsGroup"><property name="title">Queue</property>
-        <child><object class="GtkShortcutsShortcut"><property name="accelerator">Return</property><property name="title">Play the selected entry</property></object></child>
-        <child><object class="GtkShortcutsShortcut"><property name="accelerator">Delete</property><property name="title">Remove the selected up-next entry</property></object></child>
-        <child><object class="GtkShortcutsShortcut"><property name="accelerator">&lt;alt&gt;Up &lt;alt&gt;Down</property><property name="title">Move the selected up-next entry</property></object></child>
-        <child><object class="GtkShortcutsShortcut"><property name="accelerator">&lt;ctrl&gt;l</property><property name="title">Show the current entry</property></object></child>
-      </object></child>
-      <child><object class="GtkShortcutsGroup"><property name="title">Window</property>
-        <child><object class="GtkShortcutsShortcut"><property name="accelerator">&lt;ctrl&gt;o</property><property name="title">Open files or a playlist</property></object></child>
-        <child><object class="GtkShortcutsShortcut"><property name="accelerator">&lt;ctrl&gt;&lt;shift&gt;o</property><property name="title">Open a folder</property></object></child>
-        <child><object class="GtkShortcutsShortcut"><property name="accelerator">&lt;ctrl&gt;question F1</property><property name="title">Keyboard shortcuts</property></object></child>
-        <child><object class="GtkShortcutsShortcut"><property name="accelerator">&lt;ctrl&gt;q</property><property name="title">Quit</property></object></child>
-      </object></child>
-    </object></child>
-  </object>
-</interface>)";
-
-struct ui {
-  player::player *p = nullptr;
-  GtkWidget *win = nullptr, *cover = nullptr, *title = nullptr, *artist = nullptr;
-  GtkWidget *position = nullptr, *length = nullptr, *seek = nullptr;
-  GtkWidget *play = nullptr, *repeat = nullptr, *shuffle = nullptr, *rate = nullptr, *sleep = nullptr;
-  GtkWidget *message = nullptr, *list = nullptr, *menu = nullptr;
-  PbqQueueModel *model = nullptr;
-  GtkSingleSelection *selection = nullptr;
-  guint timer = 0, first_look = 0;
-  bool updating = false;      // widgets being set from the state: their signals send nothing
-  int64_t shown_current = -2;
-  bool shown_playing = false;
-  std::string shown_url = "\n";  // no URL is this: the first look shows the cover
-  std::string error;          // the last refusal, shown until the next command
-  std::deque<std::string> to_open;  // opened together: one at a time, each once the last is read
-  bool play_when_filled = false;    // opened into an empty queue: play once entries come
-  guint menu_position = 0;
-
-  ~ui() {
-    if (timer != 0) g_source_remove(timer);
-    if (first_look != 0) g_source_remove(first_look);
-    g_clear_object(&model);
-  }
-};
-
-void look(ui *u);
+}  // namespace
 
 void command(ui *u, const std::string &line) {
   u->error.clear();
@@ -113,14 +59,14 @@ void set_name(GtkWidget *w, const char *name) {
 }
 
 // A drop-down takes the focus with the button inside it: that button has the name too.
-void name_drop_down(GtkWidget *w, const char *name) {
+static void name_drop_down(GtkWidget *w, const char *name) {
   set_name(w, name);
   for (GtkWidget *c = gtk_widget_get_first_child(w); c != nullptr; c = gtk_widget_get_next_sibling(c)) {
     if (GTK_IS_TOGGLE_BUTTON(c)) gtk_accessible_update_property(GTK_ACCESSIBLE(c), GTK_ACCESSIBLE_PROPERTY_LABEL, name, -1);
   }
 }
 
-GtkWidget *icon_button(const char *icon, const char *name) {
+static GtkWidget *icon_button(const char *icon, const char *name) {
   GtkWidget *b = gtk_button_new_from_icon_name(icon);
   set_name(b, name);
   return b;
@@ -128,7 +74,7 @@ GtkWidget *icon_button(const char *icon, const char *name) {
 
 // ---- Opening -------------------------------------------------------------------
 
-void open_next(ui *u) {
+static void open_next(ui *u) {
   while (!u->to_open.empty() && !u->p->bus_reading()) {
     std::string path = std::move(u->to_open.front());
     u->to_open.pop_front();
@@ -138,13 +84,13 @@ void open_next(ui *u) {
   }
 }
 
-void open_paths(ui *u, const std::deque<std::string> &paths) {
+static void open_paths(ui *u, const std::deque<std::string> &paths) {
   for (const std::string &path : paths) u->to_open.push_back(path);
   open_next(u);
   look(u);
 }
 
-void on_chooser_response(GtkNativeDialog *dialog, int response, gpointer data) {
+static void on_chooser_response(GtkNativeDialog *dialog, int response, gpointer data) {
   auto *u = static_cast<ui *>(data);
   if (response == GTK_RESPONSE_ACCEPT) {
     GListModel *files = gtk_file_chooser_get_files(GTK_FILE_CHOOSER(dialog));
@@ -181,7 +127,7 @@ void choose(ui *u, bool folder) {
   gtk_native_dialog_show(GTK_NATIVE_DIALOG(dialog));
 }
 
-gboolean on_drop(GtkDropTarget *, const GValue *value, double, double, gpointer data) {
+static gboolean on_drop(GtkDropTarget *, const GValue *value, double, double, gpointer data) {
   auto *u = static_cast<ui *>(data);
   if (!G_VALUE_HOLDS(value, GDK_TYPE_FILE_LIST)) return FALSE;
   std::deque<std::string> paths;
@@ -205,45 +151,9 @@ void seek_by(ui *u, double seconds) {
   command(u, "seek " + player::seconds_text(to < 0 ? 0 : to));
 }
 
-// The selected entry's up-next index (its place after the current one), or -1.
-int64_t selected_up_next(ui *u) {
-  guint position = gtk_single_selection_get_selected(u->selection);
-  int64_t current = head_of(u).current;
-  if (position == GTK_INVALID_LIST_POSITION || static_cast<int64_t>(position) <= current) return -1;
-  return static_cast<int64_t>(position) - current - 1;
-}
-
-void select_position(ui *u, guint position) {
-  gtk_selection_model_select_item(GTK_SELECTION_MODEL(u->selection), position, TRUE);
-  gtk_widget_activate_action(u->list, "list.scroll-to-item", "u", position);
-}
-
-void remove_selected(ui *u) {
-  int64_t k = selected_up_next(u);
-  if (k < 0) return;
-  guint position = gtk_single_selection_get_selected(u->selection);
-  command(u, "remove " + std::to_string(k));
-  if (position < g_list_model_get_n_items(G_LIST_MODEL(u->model))) select_position(u, position);
-}
-
-void move_selected(ui *u, int by) {
-  int64_t k = selected_up_next(u);
-  int64_t to = k + by;
-  int64_t up_next = static_cast<int64_t>(head_of(u).up_next);
-  if (k < 0 || to < 0 || to >= up_next) return;
-  guint position = gtk_single_selection_get_selected(u->selection);
-  command(u, "move " + std::to_string(k) + " " + std::to_string(to));
-  select_position(u, static_cast<guint>(static_cast<int64_t>(position) + by));
-}
-
-void queue_copy(ui *u, guint position, const char *verb) {
-  std::optional<std::string_view> text = u->p->bus_state().entry_text(position);
-  if (text) command(u, std::string(verb) + " " + std::string(*text));
-}
-
 // ---- The look at the state -------------------------------------------------------
 
-std::string cover_of(ui *u, const std::string &url) {
+static std::string cover_of(ui *u, const std::string &url) {
   std::string uri = u->p->bus_uri(url);
   char *path = g_filename_from_uri(uri.c_str(), nullptr, nullptr);
   if (path == nullptr) return "";
@@ -262,7 +172,7 @@ std::string cover_of(ui *u, const std::string &url) {
   return found;
 }
 
-void show_cover(ui *u, const std::string &url) {
+static void show_cover(ui *u, const std::string &url) {
   std::string file = url.empty() ? "" : cover_of(u, url);
   GdkTexture *texture = file.empty() ? nullptr : gdk_texture_new_from_filename(file.c_str(), nullptr);
   if (texture != nullptr) {
@@ -340,218 +250,16 @@ void look(ui *u) {
   u->shown_current = head.current;
 }
 
-gboolean on_look(gpointer data) {
+static gboolean on_look(gpointer data) {
   look(static_cast<ui *>(data));
   return G_SOURCE_CONTINUE;
 }
 
-// ---- The queue's rows ------------------------------------------------------------
-
-void on_row_menu(GtkGestureClick *gesture, int, double x, double y, gpointer data) {
-  auto *u = static_cast<ui *>(data);
-  GtkWidget *row = gtk_event_controller_get_widget(GTK_EVENT_CONTROLLER(gesture));
-  auto *item = static_cast<GtkListItem *>(g_object_get_data(G_OBJECT(row), "pbq-item"));
-  if (item == nullptr || gtk_list_item_get_position(item) == GTK_INVALID_LIST_POSITION) return;
-  u->menu_position = gtk_list_item_get_position(item);
-  double lx = 0, ly = 0;
-  gtk_widget_translate_coordinates(row, u->list, x, y, &lx, &ly);
-  GdkRectangle at = {static_cast<int>(lx), static_cast<int>(ly), 1, 1};
-  gtk_popover_set_pointing_to(GTK_POPOVER(u->menu), &at);
-  gtk_popover_popup(GTK_POPOVER(u->menu));
-}
-
-// Up-next rows are dragged onto other up-next rows to move them there; the drag
-// carries the row's queue index.
-GtkListItem *item_of(GtkEventController *controller) {
-  return static_cast<GtkListItem *>(g_object_get_data(G_OBJECT(gtk_event_controller_get_widget(controller)), "pbq-item"));
-}
-
-GdkContentProvider *on_drag_prepare(GtkDragSource *source, double, double, gpointer data) {
-  auto *u = static_cast<ui *>(data);
-  GtkListItem *item = item_of(GTK_EVENT_CONTROLLER(source));
-  guint position = item != nullptr ? gtk_list_item_get_position(item) : GTK_INVALID_LIST_POSITION;
-  if (position == GTK_INVALID_LIST_POSITION || static_cast<int64_t>(position) <= head_of(u).current) return nullptr;
-  return gdk_content_provider_new_typed(G_TYPE_UINT, position);
-}
-
-gboolean on_row_drop(GtkDropTarget *target, const GValue *value, double, double, gpointer data) {
-  auto *u = static_cast<ui *>(data);
-  GtkListItem *item = item_of(GTK_EVENT_CONTROLLER(target));
-  if (item == nullptr || !G_VALUE_HOLDS_UINT(value)) return FALSE;
-  int64_t current = head_of(u).current;
-  int64_t from = static_cast<int64_t>(g_value_get_uint(value)) - current - 1;
-  int64_t to = static_cast<int64_t>(gtk_list_item_get_position(item)) - current - 1;
-  if (from < 0 || to < 0 || from == to) return FALSE;
-  command(u, "move " + std::to_string(from) + " " + std::to_string(to));
-  return TRUE;
-}
-
-void on_row_setup(GtkSignalListItemFactory *, GtkListItem *item, gpointer data) {
-  GtkWidget *row = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 12);
-  gtk_widget_add_css_class(row, "queue-row");
-  const char *classes[] = {"queue-index", "queue-title", "queue-artist", "queue-length"};
-  for (const char *c : classes) {
-    GtkWidget *label = gtk_label_new(nullptr);
-    gtk_widget_add_css_class(label, c);
-    gtk_label_set_xalign(GTK_LABEL(label), 0.0f);
-    gtk_label_set_ellipsize(GTK_LABEL(label), PANGO_ELLIPSIZE_END);
-    gtk_label_set_single_line_mode(GTK_LABEL(label), TRUE);
-    gtk_box_append(GTK_BOX(row), label);
-  }
-  GtkWidget *index = gtk_widget_get_first_child(row);
-  gtk_label_set_width_chars(GTK_LABEL(index), 7);
-  gtk_label_set_xalign(GTK_LABEL(index), 1.0f);
-  GtkWidget *title = gtk_widget_get_next_sibling(index);
-  gtk_widget_set_hexpand(title, TRUE);
-  gtk_label_set_width_chars(GTK_LABEL(title), 20);
-  GtkWidget *artist = gtk_widget_get_next_sibling(title);
-  gtk_label_set_width_chars(GTK_LABEL(artist), 18);
-  gtk_label_set_max_width_chars(GTK_LABEL(artist), 30);
-  GtkWidget *length = gtk_widget_get_last_child(row);
-  gtk_label_set_width_chars(GTK_LABEL(length), 6);
-  gtk_label_set_xalign(GTK_LABEL(length), 1.0f);
-  GtkGesture *menu = gtk_gesture_click_new();
-  gtk_gesture_single_set_button(GTK_GESTURE_SINGLE(menu), GDK_BUTTON_SECONDARY);
-  g_signal_connect(menu, "pressed", G_CALLBACK(on_row_menu), data);
-  gtk_widget_add_controller(row, GTK_EVENT_CONTROLLER(menu));
-  GtkDragSource *drag = gtk_drag_source_new();
-  gtk_drag_source_set_actions(drag, GDK_ACTION_MOVE);
-  g_signal_connect(drag, "prepare", G_CALLBACK(on_drag_prepare), data);
-  gtk_widget_add_controller(row, GTK_EVENT_CONTROLLER(drag));
-  GtkDropTarget *drop = gtk_drop_target_new(G_TYPE_UINT, GDK_ACTION_MOVE);
-  g_signal_connect(drop, "drop", G_CALLBACK(on_row_drop), data);
-  gtk_widget_add_controller(row, GTK_EVENT_CONTROLLER(drop));
-  g_object_set_data(G_OBJECT(row), "pbq-item", item);
-  gtk_list_item_set_child(item, row);
-}
-
-void on_row_bind(GtkSignalListItemFactory *, GtkListItem *item, gpointer) {
-  auto *entry = PBQ_QUEUE_ENTRY(gtk_list_item_get_item(item));
-  GtkWidget *row = gtk_list_item_get_child(item);
-  GtkWidget *index = gtk_widget_get_first_child(row);
-  GtkWidget *title = gtk_widget_get_next_sibling(index);
-  GtkWidget *artist = gtk_widget_get_next_sibling(title);
-  GtkWidget *length = gtk_widget_get_last_child(row);
-  gtk_label_set_text(GTK_LABEL(index), std::to_string(pbq_queue_entry_index(entry) + 1).c_str());
-  gtk_label_set_text(GTK_LABEL(title), cli::printable(pbq_queue_entry_title(entry)).c_str());
-  gtk_label_set_text(GTK_LABEL(artist), cli::printable(pbq_queue_entry_artist(entry)).c_str());
-  double seconds = pbq_queue_entry_duration(entry);
-  gtk_label_set_text(GTK_LABEL(length), seconds > 0 ? clock(seconds).c_str() : "");
-  if (pbq_queue_entry_current(entry)) gtk_widget_add_css_class(row, "current");
-  else gtk_widget_remove_css_class(row, "current");
-}
-
-void on_activate(GtkListView *, guint position, gpointer data) {
-  command(static_cast<ui *>(data), "jump " + std::to_string(position));
-}
 
 // ---- Building ---------------------------------------------------------------------
 
-template <typename F>
-GtkShortcut *shortcut(const char *keys, F f) {
-  auto *fn = new F(f);
-  GtkShortcutAction *action = gtk_callback_action_new(
-      [](GtkWidget *, GVariant *, gpointer data) -> gboolean { return (*static_cast<F *>(data))(); }, fn,
-      [](gpointer data) { delete static_cast<F *>(data); });
-  return gtk_shortcut_new(gtk_shortcut_trigger_parse_string(keys), action);
-}
 
-void show_shortcuts(ui *u) {
-  GtkBuilder *builder = gtk_builder_new_from_string(k_shortcuts_ui, -1);
-  GtkWidget *w = GTK_WIDGET(gtk_builder_get_object(builder, "shortcuts"));
-  gtk_window_set_transient_for(GTK_WINDOW(w), GTK_WINDOW(u->win));
-  gtk_window_present(GTK_WINDOW(w));
-  g_object_unref(builder);
-}
-
-bool typing_in(ui *u) {
-  GtkWidget *focus = gtk_root_get_focus(GTK_ROOT(u->win));
-  return focus != nullptr && GTK_IS_TEXT(focus);
-}
-
-void add_shortcuts(ui *u) {
-  // Space plays and pauses wherever the focus is, except in a text field; the
-  // other keys are the window's when the focused control does not take them.
-  GtkEventController *capture = gtk_shortcut_controller_new();
-  gtk_event_controller_set_propagation_phase(capture, GTK_PHASE_CAPTURE);
-  gtk_shortcut_controller_add_shortcut(GTK_SHORTCUT_CONTROLLER(capture), shortcut("space", [u] {
-    if (typing_in(u)) return false;
-    play_pause(u);
-    return true;
-  }));
-  gtk_widget_add_controller(u->win, capture);
-
-  GtkEventController *c = gtk_shortcut_controller_new();
-  gtk_shortcut_controller_set_scope(GTK_SHORTCUT_CONTROLLER(c), GTK_SHORTCUT_SCOPE_GLOBAL);
-  auto add = [&](const char *keys, auto f) { gtk_shortcut_controller_add_shortcut(GTK_SHORTCUT_CONTROLLER(c), shortcut(keys, f)); };
-  auto plain = [u](const char *line) {
-    return [u, line] {
-      if (typing_in(u)) return false;
-      command(u, line);
-      return true;
-    };
-  };
-  add("n|<Control>Right", plain("next"));
-  add("p|<Control>Left", plain("prev"));
-  add("r", plain("repeat cycle"));
-  add("s", [u] {
-    if (typing_in(u)) return false;
-    command(u, head_of(u).shuffled ? "shuffle off" : "shuffle on " + std::to_string(g_random_int()));
-    return true;
-  });
-  add("Right", [u] { return typing_in(u) ? false : (seek_by(u, k_seek_step_seconds), true); });
-  add("Left", [u] { return typing_in(u) ? false : (seek_by(u, -k_seek_step_seconds), true); });
-  add("<Control>o", [u] { return choose(u, false), true; });
-  add("<Control><Shift>o", [u] { return choose(u, true), true; });
-  add("<Control>q", [u] { return u->p->bus_quit(), true; });
-  add("<Control>question|F1", [u] { return show_shortcuts(u), true; });
-  add("<Control>l", [u] {
-    int64_t current = head_of(u).current;
-    if (current >= 0) select_position(u, static_cast<guint>(current));
-    return true;
-  });
-  gtk_widget_add_controller(u->win, c);
-
-  GtkEventController *list_keys = gtk_shortcut_controller_new();
-  gtk_shortcut_controller_add_shortcut(GTK_SHORTCUT_CONTROLLER(list_keys), shortcut("Delete|KP_Delete", [u] { return remove_selected(u), true; }));
-  gtk_shortcut_controller_add_shortcut(GTK_SHORTCUT_CONTROLLER(list_keys), shortcut("<Alt>Up", [u] { return move_selected(u, -1), true; }));
-  gtk_shortcut_controller_add_shortcut(GTK_SHORTCUT_CONTROLLER(list_keys), shortcut("<Alt>Down", [u] { return move_selected(u, 1), true; }));
-  gtk_widget_add_controller(u->list, list_keys);
-}
-
-void add_menu(ui *u) {
-  GSimpleActionGroup *group = g_simple_action_group_new();
-  GSimpleAction *play_next = g_simple_action_new("play-next", nullptr);
-  GSimpleAction *add = g_simple_action_new("add", nullptr);
-  g_signal_connect(play_next, "activate", G_CALLBACK(+[](GSimpleAction *, GVariant *, gpointer d) {
-    auto *x = static_cast<ui *>(d);
-    queue_copy(x, x->menu_position, "playnext");
-  }), u);
-  g_signal_connect(add, "activate", G_CALLBACK(+[](GSimpleAction *, GVariant *, gpointer d) {
-    auto *x = static_cast<ui *>(d);
-    queue_copy(x, x->menu_position, "add");
-  }), u);
-  g_action_map_add_action(G_ACTION_MAP(group), G_ACTION(play_next));
-  g_action_map_add_action(G_ACTION_MAP(group), G_ACTION(add));
-  g_object_unref(play_next);
-  g_object_unref(add);
-  gtk_widget_insert_action_group(u->win, "row", G_ACTION_GROUP(group));
-  g_object_unref(group);
-  GMenu *menu = g_menu_new();
-  g_menu_append(menu, "Play next", "row.play-next");
-  g_menu_append(menu, "Add to queue", "row.add");
-  u->menu = gtk_popover_menu_new_from_model(G_MENU_MODEL(menu));
-  g_object_unref(menu);
-  gtk_widget_set_parent(u->menu, u->list);
-  g_signal_connect(u->list, "destroy", G_CALLBACK(+[](GtkWidget *, gpointer d) {
-    auto *x = static_cast<ui *>(d);
-    if (x->menu != nullptr) gtk_widget_unparent(x->menu);
-    x->menu = nullptr;
-  }), u);
-  gtk_popover_set_has_arrow(GTK_POPOVER(u->menu), FALSE);
-}
-
-GtkWidget *now_playing(ui *u) {
+static GtkWidget *now_playing(ui *u) {
   GtkWidget *box = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 18);
   gtk_widget_set_margin_start(box, 18);
   gtk_widget_set_margin_end(box, 18);
@@ -653,8 +361,6 @@ GtkWidget *now_playing(ui *u) {
   return box;
 }
 
-}  // namespace
-
 GtkWidget *open(player::player *p, int64_t started_us) {
   auto *u = new ui;
   u->p = p;
@@ -696,9 +402,7 @@ GtkWidget *open(player::player *p, int64_t started_us) {
   u->selection = gtk_single_selection_new(G_LIST_MODEL(g_object_ref(u->model)));
   gtk_single_selection_set_autoselect(u->selection, FALSE);
   gtk_single_selection_set_can_unselect(u->selection, TRUE);
-  GtkListItemFactory *factory = gtk_signal_list_item_factory_new();
-  g_signal_connect(factory, "setup", G_CALLBACK(on_row_setup), u);
-  g_signal_connect(factory, "bind", G_CALLBACK(on_row_bind), u);
+  GtkListItemFactory *factory = row_factory(u);
   u->list = gtk_list_view_new(GTK_SELECTION_MODEL(u->selection), factory);
   gtk_accessible_update_property(GTK_ACCESSIBLE(u->list), GTK_ACCESSIBLE_PROPERTY_LABEL, "Play queue", -1);
   g_signal_connect(u->list, "activate", G_CALLBACK(on_activate), u);
