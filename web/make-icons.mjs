@@ -4,29 +4,11 @@
 //   node web/make-icons.mjs
 import fs from 'node:fs';
 import path from 'node:path';
-import zlib from 'node:zlib';
 import { fileURLToPath } from 'node:url';
+import { rgbPng } from './png.mjs';
 
 const BACK = [0x1f, 0x3f, 0x8f];
 const FORE = [0xff, 0xff, 0xff];
-
-function crc32(bytes) {
-  let c = ~0;
-  for (const b of bytes) {
-    c ^= b;
-    for (let k = 0; k < 8; k++) c = (c >>> 1) ^ (0xedb88320 & -(c & 1));
-  }
-  return ~c >>> 0;
-}
-
-function chunk(type, data) {
-  const out = Buffer.alloc(12 + data.length);
-  out.writeUInt32BE(data.length, 0);
-  out.write(type, 4, 'latin1');
-  data.copy(out, 8);
-  out.writeUInt32BE(crc32(out.subarray(4, 8 + data.length)), 8 + data.length);
-  return out;
-}
 
 /** Is the point (x, y), in units of the icon's side, on the drawing? */
 function inside(x, y) {
@@ -40,23 +22,12 @@ function inside(x, y) {
 
 function png(size) {
   const SS = 4; // samples a pixel each way, for smooth edges
-  const rows = Buffer.alloc(size * (1 + size * 3));
-  for (let y = 0; y < size; y++) {
-    rows[y * (1 + size * 3)] = 0; // no filter
-    for (let x = 0; x < size; x++) {
-      let hits = 0;
-      for (let sy = 0; sy < SS; sy++) for (let sx = 0; sx < SS; sx++) if (inside((x + (sx + 0.5) / SS) / size, (y + (sy + 0.5) / SS) / size)) hits++;
-      const a = hits / (SS * SS);
-      for (let c = 0; c < 3; c++) rows[y * (1 + size * 3) + 1 + x * 3 + c] = Math.round(BACK[c] * (1 - a) + FORE[c] * a);
-    }
-  }
-  const header = Buffer.alloc(13);
-  header.writeUInt32BE(size, 0);
-  header.writeUInt32BE(size, 4);
-  header[8] = 8; // bits a channel
-  header[9] = 2; // RGB
-  return Buffer.concat([Buffer.from([0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a]), chunk('IHDR', header),
-    chunk('IDAT', zlib.deflateSync(rows, { level: 9 })), chunk('IEND', Buffer.alloc(0))]);
+  return rgbPng(size, (x, y) => {
+    let hits = 0;
+    for (let sy = 0; sy < SS; sy++) for (let sx = 0; sx < SS; sx++) if (inside((x + (sx + 0.5) / SS) / size, (y + (sy + 0.5) / SS) / size)) hits++;
+    const a = hits / (SS * SS);
+    return BACK.map((back, c) => Math.round(back * (1 - a) + FORE[c] * a));
+  });
 }
 
 const dir = path.join(path.dirname(fileURLToPath(import.meta.url)), 'icons');

@@ -34,6 +34,19 @@ struct run_result {
   std::string output;
 };
 
+// A shell command's status and everything it printed.
+run_result run_shell(const std::string &command) {
+  run_result r;
+  FILE *pipe = popen(command.c_str(), "r");
+  if (pipe == nullptr) return r;
+  char buffer[4096];
+  size_t n;
+  while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) r.output.append(buffer, n);
+  int raw = pclose(pipe);
+  r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw);
+  return r;
+}
+
 std::string shell_quoted(const std::string &text) { return "'" + text + "'"; }
 
 std::string read_text(const std::string &path) {
@@ -104,15 +117,7 @@ class Player : public testing::Test {
     std::string command = "(" + feed + ") | XDG_STATE_HOME=" + shell_quoted(state_dir_) +
                           " DBUS_SESSION_BUS_ADDRESS=unix:path=/nonexistent " + env + " " + limits_ + " " +
                           shell_quoted(PBQ_PLAY) + " " + args + " 2>&1";
-    run_result r;
-    FILE *pipe = popen(command.c_str(), "r");
-    if (pipe == nullptr) return r;
-    char buffer[4096];
-    size_t n;
-    while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) r.output.append(buffer, n);
-    int raw = pclose(pipe);
-    r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw);
-    return r;
+    return run_shell(command);
   }
 
   // The resume documents the player left in its state folder.
@@ -824,14 +829,10 @@ watched_run run_watched(const std::string &script_path, const std::string &setup
                        "echo \"peak $peak kB\"\n"
                        "exit $status\n";
   std::ofstream(script_path) << script;
+  run_result ran = run_shell("timeout -s KILL 60 bash " + shell_quoted(script_path));
   watched_run r;
-  FILE *pipe = popen(("timeout -s KILL 60 bash " + shell_quoted(script_path)).c_str(), "r");
-  if (pipe == nullptr) return r;
-  char buffer[4096];
-  size_t n;
-  while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) r.output.append(buffer, n);
-  int raw = pclose(pipe);
-  r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw);
+  r.status = ran.status;
+  r.output = std::move(ran.output);
   size_t at = r.output.rfind("peak ");
   if (at != std::string::npos) r.peak_kb = std::strtol(r.output.c_str() + at + 5, nullptr, 10);
   return r;

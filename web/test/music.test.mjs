@@ -15,6 +15,20 @@ import { makeTaggedFolder, EXPECTED } from './tagged-folder.mjs';
 
 const REPO = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '..', '..');
 
+// The listener plays the second entry, pauses 0.75 s into it and leaves; the page comes back.
+async function leaveAtSecondEntry(page) {
+  await page.click('#queue li[data-index="1"] .entry');
+  await page.waitForFunction(() => window.pbqPlayer.audio.readyState >= 1);
+  await page.evaluate(() => new Promise((done) => {
+    window.pbqPlayer.audio.addEventListener('seeked', done, { once: true });
+    window.pbqPlayer.actions.pause();
+    window.pbqPlayer.actions.seekTo(0.75);
+  }));
+  await page.evaluate(() => dispatchEvent(new Event('pagehide')));
+  await page.reload();
+  await page.waitForSelector('body[data-ready="true"]');
+}
+
 /** The queue, the current entry and what the page and the Media Session show for it. */
 function nowShown(page) {
   return page.evaluate(async () => {
@@ -139,16 +153,7 @@ test('own music: a folder through the input and a drop; tags, artwork, Media Ses
       const { page, errors } = await openPage(context, server.url);
       await (await page.$('#folder-input')).uploadFile(folder);
       await checkFolderRead(page, 'first opening');
-      await page.click('#queue li[data-index="1"] .entry');
-      await page.waitForFunction(() => window.pbqPlayer.audio.readyState >= 1);
-      await page.evaluate(() => new Promise((done) => {
-        window.pbqPlayer.audio.addEventListener('seeked', done, { once: true });
-        window.pbqPlayer.actions.pause();
-        window.pbqPlayer.actions.seekTo(0.75);
-      }));
-      await page.evaluate(() => dispatchEvent(new Event('pagehide')));
-      await page.reload();
-      await page.waitForSelector('body[data-ready="true"]');
+      await leaveAtSecondEntry(page);
       // The album plays after a reload (a folder from an input cannot be reopened) ...
       assert.equal(await page.evaluate(() => window.pbqPlayer.source.kind), 'album');
       // ... and the folder given again resumes at its saved place, paused, with every track.
@@ -211,16 +216,7 @@ test('own music: a folder through the input and a drop; tags, artwork, Media Ses
       }, fs.readdirSync(folder));
       await page.click('#open-folder');
       await checkFolderRead(page, 'picker');
-      await page.click('#queue li[data-index="1"] .entry');
-      await page.waitForFunction(() => window.pbqPlayer.audio.readyState >= 1);
-      await page.evaluate(() => new Promise((done) => {
-        window.pbqPlayer.audio.addEventListener('seeked', done, { once: true });
-        window.pbqPlayer.actions.pause();
-        window.pbqPlayer.actions.seekTo(0.75);
-      }));
-      await page.evaluate(() => dispatchEvent(new Event('pagehide')));
-      await page.reload();
-      await page.waitForSelector('body[data-ready="true"]');
+      await leaveAtSecondEntry(page);
       await page.waitForSelector('#reopen:not([hidden])');
       assert.equal(await page.$eval('#reopen', (b) => b.textContent), 'Reopen Tones');
       await page.click('#reopen');
