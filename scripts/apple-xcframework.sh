@@ -42,11 +42,12 @@ cp "$out/ios-arm64/libpbq.a" "$out/ios/libpbq.a"
 lipo -create "$out/ios-simulator-arm64/libpbq.a" "$out/ios-simulator-x86_64/libpbq.a" \
   -output "$out/ios-simulator/libpbq.a"
 
-# The headers each library carries: pbq.h and the module CPbq over it.
+# The headers each library carries: pbq.h, the hosts' reader of the state document (which
+# the Swift package's QueueView compiles in) and the module CPbq over them.
 rm -rf "$out/headers"
 mkdir -p "$out/headers"
-cp "$top/include/pbq.h" "$out/headers/"
-printf 'module CPbq {\n  header "pbq.h"\n  export *\n}\n' >"$out/headers/module.modulemap"
+cp "$top/include/pbq.h" "$top/host/state_reader.h" "$out/headers/"
+printf 'module CPbq {\n  header "pbq.h"\n  header "state_reader.h"\n  export *\n}\n' >"$out/headers/module.modulemap"
 
 rm -rf "$top/bindings/swift/pbq.xcframework"
 xcodebuild -create-xcframework \

@@ -79,6 +79,9 @@ function document(text) {
 }
 
 const VIEW_OPEN = Symbol('pbq view');
+// What the addon answers when its reader refuses the state document.
+const MALFORMED = false;
+const malformed = () => new PbqError('malformed state document');
 
 function index(value, what) {
   if (!Number.isSafeInteger(value) || value < 0) throw new RangeError(`pbq: ${what} must be a non-negative integer`);
@@ -102,13 +105,16 @@ class View {
     Object.assign(this, JSON.parse(`${native.viewPrefix(doc)}}`));
   }
 
-  /** Queue entry `i` as state().queue[i] holds it, or null when there is no such entry. */
+  /**
+   * Queue entry `i` as state().queue[i] holds it, or null when there is no such entry.
+   * A document that does not read as the library writes it throws PbqError.
+   */
   entry(i) {
     if (!Number.isSafeInteger(i) || i < 0 || i >= this.queueCount) {
       this.#check();
       return null;
     }
-    return this.#read(i, 1)[0] ?? null;
+    return this.#read(i, 1)[0];
   }
 
   /** The entries from `start`, at most `count` of them: state().queue.slice(start, start + count). */
@@ -125,7 +131,8 @@ class View {
 
   #read(start, count) {
     const text = native.viewEntries(this.#doc, start, count);
-    return text === null ? [] : JSON.parse(`[${text}]`);
+    if (text === MALFORMED) throw malformed();
+    return JSON.parse(`[${text}]`);
   }
 
   #check() {
@@ -250,6 +257,7 @@ class Queue {
     this.#retireView();
     const doc = native.viewOpen(h);
     if (doc === null) throw new PbqError('out of memory');
+    if (doc === MALFORMED) throw malformed();
     this.#view = doc;
     return new View(VIEW_OPEN, doc);
   }

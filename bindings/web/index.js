@@ -138,61 +138,32 @@ function clock(value) {
   return BigInt(d);
 }
 
-// ---- The light read -------------------------------------------------------------
-// The state document stays in the module's memory: the members before "queue" are
-// decoded alone (the library writes every scalar and "currentTrack" first), and
-// entries are found by index without decoding the queue. An entry starts wherever `{"`
-// is followed by a key's first character: inside a string every quotation mark is
-// escaped, so a `{"` there can only end the string, and `,` `:` `}` or `]` follows.
+// ---- The light read ------------------------------------------------------------
+// The state document stays in the module's memory, read there by the hosts' one reader
+// of it (host/state_reader.h, compiled into the module: state_view.c), which checks what
+// it gives. JavaScript only parses the pieces asked for: the members before "queue" as
+// one object, and the text of the entries of a window as one array.
 
-const QUOTE = 0x22;
-const BACKSLASH = 0x5c;
-const OPEN_BRACE = 0x7b;
-const QUEUE_KEY = encoder.encode('"queue"');
 const VIEW_OPEN = Symbol('pbq view');
+const READ_OK = 0;
+const READ_MALFORMED = -1;
+const VIEW_OUT_OF_MEMORY = -3;
+// Where web_view_open and web_view_entries write what they answer: two 32-bit words.
+const answer = core._malloc(8);
+if (answer === 0) throw new PbqError('out of memory');
 
-/** Just past the string whose opening quote is at `at`. */
-function skipString(heap, at) {
-  let i = at + 1;
-  while (heap[i] !== QUOTE) i += heap[i] === BACKSLASH ? 2 : 1;
-  return i + 1;
-}
-
-/** Just past the value that starts at `at`. */
-function skipValue(heap, at) {
-  const c = heap[at];
-  if (c === QUOTE) return skipString(heap, at);
-  let i = at;
-  if (c === OPEN_BRACE || c === 0x5b) {
-    let depth = 0;
-    for (;;) {
-      const d = heap[i];
-      if (d === QUOTE) {
-        i = skipString(heap, i);
-        continue;
-      }
-      if (d === OPEN_BRACE || d === 0x5b) depth++;
-      else if ((d === 0x7d || d === 0x5d) && --depth === 0) return i + 1;
-      i++;
-    }
-  }
-  while (heap[i] !== 0x2c && heap[i] !== 0x7d && heap[i] !== 0x5d) i++;
-  return i;
-}
-
-/** Where the member "queue" starts in the document at `doc` (its key's quote). */
-function queueMember(heap, doc) {
-  let i = doc + 1;
-  for (;;) {
-    const keyEnd = skipString(heap, i);
-    if (keyEnd - i === QUEUE_KEY.length && QUEUE_KEY.every((b, k) => heap[i + k] === b)) return i;
-    i = skipValue(heap, keyEnd + 1) + 1;
-  }
+function readError(status) {
+  if (status === VIEW_OUT_OF_MEMORY) return new PbqError('out of memory');
+  if (status === READ_MALFORMED) return new PbqError('malformed state document');
+  return new PbqError(`state document read failed (${status})`);
 }
 
 // A view collected before its queue retired it: its document is freed then. A view, not
 // its queue, is the target, since a view may outlive its queue.
-const unretiredViews = new FinalizationRegistry((doc) => core._pbq_free(doc));
+const unretiredViews = new FinalizationRegistry(({ doc, reader }) => {
+  core._web_view_close(reader);
+  core._pbq_free(doc);
+});
 
 function whole(value, what) {
   if (!Number.isSafeInteger(value) || value < 0) throw new RangeError(`pbq: ${what} must be a non-negative integer`);
@@ -209,32 +180,43 @@ function whole(value, what) {
  */
 export class View {
   #doc;
-  #starts = [];     // the offsets of the entries found so far
-  #from = 0;        // where the search for the next entry goes on
+  #reader;
 
   constructor(key, doc) {
     if (key !== VIEW_OPEN) throw new TypeError('pbq: a View comes from Queue.view()');
-    const heap = core.HEAPU8;
-    const member = queueMember(heap, doc);
-    Object.assign(this, JSON.parse(`${decoder.decode(heap.subarray(doc, member - 1))}}`));
+    const status = core._web_view_open(doc, answer);
+    if (status !== READ_OK) throw readError(status);
+    const reader = core.HEAPU32[answer >> 2];
+    try {
+      const prefix = core._web_view_prefix(reader);
+      Object.assign(this, JSON.parse(`${decoder.decode(core.HEAPU8.subarray(doc, doc + prefix))}}`));
+    } catch (e) {
+      core._web_view_close(reader);
+      throw e;
+    }
     this.#doc = doc;
-    this.#from = member + QUEUE_KEY.length + 2;
-    unretiredViews.register(this, doc, this);
+    this.#reader = reader;
+    unretiredViews.register(this, { doc, reader }, this);
   }
 
   /** Frees the document: the view is stale from now on. Retiring again does nothing. */
   [VIEW_OPEN]() {
     if (this.#doc === 0) return;
     unretiredViews.unregister(this);
+    core._web_view_close(this.#reader);
     core._pbq_free(this.#doc);
     this.#doc = 0;
+    this.#reader = 0;
   }
 
-  /** Queue entry `i` as state().queue[i] holds it, or null when there is no such entry. */
+  /**
+   * Queue entry `i` as state().queue[i] holds it, or null when there is no such entry.
+   * A document that does not read as the library writes it throws PbqError.
+   */
   entry(i) {
     this.#check();
     if (!Number.isSafeInteger(i) || i < 0 || i >= this.queueCount) return null;
-    return this.#read(i, 1)[0] ?? null;
+    return this.#read(i, 1)[0];
   }
 
   /** The entries from `start`, at most `count` of them: state().queue.slice(start, start + count). */
@@ -250,22 +232,14 @@ export class View {
     if (this.#doc === 0) throw new PbqError('this view is stale: the queue has given a newer one or was closed');
   }
 
-  // The search stops at the count's last entry, so it never reads past the document,
-  // whose length is never measured: the last entry ends just before the document's `]}`.
   #read(start, count) {
-    const heap = core.HEAPU8;
-    const last = start + count - 1;
-    const starts = this.#starts;
-    const want = Math.min(last + 2, this.queueCount);
-    while (starts.length < want) {
-      const at = heap.indexOf(OPEN_BRACE, this.#from);
-      if (at < 0) return [];
-      this.#from = at + 1;
-      const after = heap[at + 2];
-      if (heap[at + 1] === QUOTE && after !== 0x2c && after !== 0x3a && after !== 0x7d && after !== 0x5d) starts.push(at);
-    }
-    const end = last + 1 < starts.length ? starts[last + 1] - 1 : heap.indexOf(0, starts[last]) - 2;
-    return JSON.parse(`[${decoder.decode(heap.subarray(starts[start], end))}]`);
+    const status = core._web_view_entries(this.#reader, start, count, answer);
+    if (status !== READ_OK) throw readError(status);
+    const words = core.HEAPU32;
+    const doc = this.#doc;
+    const from = doc + words[answer >> 2];
+    const to = doc + words[(answer >> 2) + 1];
+    return JSON.parse(`[${decoder.decode(core.HEAPU8.subarray(from, to))}]`);
   }
 }
 

@@ -58,13 +58,16 @@ if [ ! -f "$cache/root/.pbq-ready" ]; then
   echo "the Debian 13 root is ready after $((SECONDS / 60)) min $((SECONDS % 60)) s: $(du -sh "$cache" | cut -f1) in $cache"
 fi
 
-# What goes in: the packages in dist/, our Swift package and its behaviour table in the
-# checkout's layout, and the blocks of docs/swift.md.
+# What goes in: the packages in dist/, our Swift package, its behaviour table and the hosts'
+# reader of the state document (which CPbq includes from the checkout) in the checkout's
+# layout, and the blocks of docs/swift.md.
 test=$work/upper/layer/tmp/pbq-test
 mkdir -p "$test/dist" "$test/pbq/bindings"
 chmod 1777 "$work/upper/layer/tmp"
 cp "${debs[@]}" "$test/dist/"
 cp "$top/bindings/behaviours.json" "$top/bindings/light-read.json" "$test/pbq/bindings/"
+mkdir -p "$test/pbq/host"
+cp "$top/host/state_reader.h" "$test/pbq/host/"
 tar -C "$top/bindings" --exclude=.build --exclude=.swiftpm -cf - swift | tar -C "$test/pbq/bindings" -xf -
 mkdir -p "$test/quickstart/Sources/QuickStart"
 cp "$work/quickstart.swift" "$test/quickstart/Sources/QuickStart/main.swift"

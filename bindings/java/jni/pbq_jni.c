@@ -227,16 +227,21 @@ static jbyteArray bytes_of_span(JNIEnv *env, const char *text, size_t length) {
   return out;
 }
 
-/* A new view of the state document, or 0 when the library had no memory. */
+/* A new view of the state document; 0 when the library had no memory, -1 when the
+ * document does not read as the library writes it. */
 JNIEXPORT jlong JNICALL Java_pbq_Native_viewOpen(JNIEnv *env, jclass cls, jlong q) {
   (void)env, (void)cls;
   char *text = pbq_state_json(handle_of(q));
   if (text == NULL) return 0;
   view_doc *d = malloc(sizeof *d);
-  if (d == NULL || state_reader_open(&d->reader, text, strlen(text)) != STATE_READ_OK) {
-    free(d);
+  if (d == NULL) {
     pbq_free(text);
     return 0;
+  }
+  if (state_reader_open(&d->reader, text, strlen(text)) != STATE_READ_OK) {
+    free(d);
+    pbq_free(text);
+    return -1;
   }
   d->text = text;
   return (jlong)(intptr_t)d;

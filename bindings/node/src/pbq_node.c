@@ -47,6 +47,12 @@ static napi_value make_int(napi_env env, int32_t v) {
   return out;
 }
 
+static napi_value make_false(napi_env env) {
+  napi_value out = NULL;
+  napi_get_boolean(env, false, &out);
+  return out;
+}
+
 static napi_value make_null(napi_env env) {
   napi_value out = NULL;
   napi_get_null(env, &out);
@@ -397,7 +403,8 @@ static int view_arg(napi_env env, napi_value v, view_doc **d) {
   return 1;
 }
 
-/* A new state document held in an external: null when the library had no memory. */
+/* A new state document held in an external: null when the library had no memory,
+ * false when the document does not read as the library writes it. */
 static napi_value js_view_open(napi_env env, napi_callback_info info) {
   napi_value argv[1];
   pbq_queue *q;
@@ -405,10 +412,14 @@ static napi_value js_view_open(napi_env env, napi_callback_info info) {
   char *text = pbq_state_json(q);
   if (text == NULL) return make_null(env);
   view_doc *d = malloc(sizeof *d);
-  if (d == NULL || state_reader_open(&d->reader, text, strlen(text)) != STATE_READ_OK) {
-    free(d);
+  if (d == NULL) {
     pbq_free(text);
     return make_null(env);
+  }
+  if (state_reader_open(&d->reader, text, strlen(text)) != STATE_READ_OK) {
+    free(d);
+    pbq_free(text);
+    return make_false(env);
   }
   d->text = text;
   napi_value out = NULL;
@@ -428,7 +439,7 @@ static napi_value js_view_prefix(napi_env env, napi_callback_info info) {
 }
 
 /* The text of entries [first, first + n), `{...},{...}`: the caller keeps them within
- * the count. Null when the reader finds them malformed. */
+ * the count. False when the reader finds them malformed. */
 static napi_value js_view_entries(napi_env env, napi_callback_info info) {
   napi_value argv[3];
   view_doc *d;
@@ -438,7 +449,7 @@ static napi_value js_view_entries(napi_env env, napi_callback_info info) {
     return NULL;
   state_span span;
   if (state_reader_entries(&d->reader, (uint64_t)first, (uint64_t)n, &span, NULL) != STATE_READ_OK)
-    return make_null(env);
+    return make_false(env);
   return make_text(env, d->text + span.start, span.end - span.start);
 }
 

@@ -178,9 +178,12 @@ final class Native {
   static native int selftest();
   static native long create();
   static native void destroy(long q);
+  /** A view's document (0: out of memory, VIEW_MALFORMED: not as the library writes it). */
   static native long viewOpen(long q);
+  static final long VIEW_MALFORMED = -1;
   static native void viewClose(long doc);
   static native byte[] viewPrefix(long doc);
+  /** The entries' text; null when the reader finds them malformed. */
   static native byte[] viewEntries(long doc, long first, long n);
 
   /** Loads the glue (the static initialiser runs once). */

@@ -227,6 +227,7 @@ public final class Queue implements AutoCloseable {
     retireView();
     long doc = Native.viewOpen(q);
     if (doc == 0) throw new PbqException("out of memory");
+    if (doc == Native.VIEW_MALFORMED) throw new PbqException(QueueView.MALFORMED);
     view = new QueueView(doc);
     return view;
   }

@@ -13,10 +13,12 @@ import java.util.Optional;
  * #entries}. The document stays in native memory and no entry is decoded until asked
  * for. A view reads the state of the moment it was taken; its queue's next view() or
  * close() retires it, and its entry() and entries() then throw IllegalStateException.
- * Used on its queue's thread.
+ * A document that does not read as the library writes it throws PbqException. Used on
+ * its queue's thread.
  */
 public final class QueueView {
   private static final Cleaner CLEANER = Cleaner.create();
+  static final String MALFORMED = "malformed state document";
 
   /** Holds the native document apart from the view so that the cleaner can free it. */
   private static final class Document implements Runnable {
@@ -127,8 +129,7 @@ public final class QueueView {
   public Optional<Track> entry(long index) {
     long doc = doc();
     if (index < 0 || index >= queueCount) return Optional.empty();
-    List<Track> found = read(doc, index, 1);
-    return found.isEmpty() ? Optional.empty() : Optional.of(found.get(0));
+    return Optional.of(read(doc, index, 1).get(0));
   }
 
   /**
@@ -152,7 +153,7 @@ public final class QueueView {
 
   private static List<Track> read(long doc, long start, long count) {
     byte[] utf8 = Native.viewEntries(doc, start, count);
-    if (utf8 == null) return List.of();
+    if (utf8 == null) throw new PbqException(MALFORMED);
     List<?> elements = (List<?>) JsonText.read("[" + new String(utf8, StandardCharsets.UTF_8) + "]");
     List<Track> out = new ArrayList<>(elements.size());
     for (Object e : elements) out.add(track(e));

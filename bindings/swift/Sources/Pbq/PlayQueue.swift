@@ -15,6 +15,9 @@ import Foundation
 /// with that text; calls the library refuses without a text return `false`.
 public final class PlayQueue {
   private let handle: OpaquePointer
+  /// The document of the last view given, to retire at the next view(); weak, so that a view
+  /// dropped frees its text at once.
+  private weak var lastView: QueueView.Document?
 
   /// A new, empty queue: no tracks, no current entry, repeat and shuffle off, rate 1, no sleep.
   public init() throws {
@@ -173,10 +176,15 @@ public final class PlayQueue {
   }
 
   /// The light read of the state document: its members but "queue" decoded at once, the
-  /// queue's entries on demand (see `QueueView`).
+  /// queue's entries on demand (see `QueueView`). The view this queue gave before is retired.
   public func view() throws -> QueueView {
+    // The document before goes first, so that the new one can take its memory.
+    lastView?.retire()
+    lastView = nil
     guard let text = pbq_state_json(handle) else { throw PbqError("out of memory") }
-    return try QueueView(taking: text)
+    let view = try QueueView(taking: text)
+    lastView = view.document
+    return view
   }
 
   /// The resume document to store when the app goes to the background, with the seconds

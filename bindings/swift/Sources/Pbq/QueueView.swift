@@ -4,10 +4,14 @@ import Foundation
 /// The light read of the state document (`PlayQueue.view()`): every member but "queue", decoded
 /// at once, and the queue's entries decoded only when asked for, by index or by range. A host
 /// that draws the current track and a window of the queue decodes a few tracks instead of all.
+/// The text is read by the hosts' C reader of the state document (`state_reader.h`, in CPbq),
+/// which checks each entry it gives: a document that does not read as the library writes it
+/// throws `PbqError`, never gives a wrong entry.
 ///
-/// A view owns the library's text of the moment it was taken and frees it when its last copy
-/// goes; later calls on the queue do not change it. It is `Sendable`: the text is never
-/// written after the view is made.
+/// A view owns the library's text of the moment it was taken; later calls on the queue do not
+/// change it. The queue's next `view()` retires it, as in every binding: its members stay, its
+/// `entry(at:)` and `entries(in:)` throw, and the text is freed then (else when its last copy
+/// goes). It is `Sendable`: reads and the retirement take the document's lock.
 public struct QueueView: Sendable {
   public let currentIndex: Int
   public let queueCount: Int
@@ -20,28 +24,25 @@ public struct QueueView: Sendable {
   public let hasPrevious: Bool
   public let currentTrack: Track?
 
-  private let document: Document
-  /// Where each entry of "queue" starts in the text, and where the array's last entry ends.
-  private let starts: [Int]
-  private let end: Int
+  let document: Document
 
   /// The queue's entry `index`, as `state().queue[index]`; nil when there is no such entry.
   public func entry(at index: Int) throws -> Track? {
-    guard index >= 0 && index < starts.count else { return nil }
+    guard index >= 0 && index < queueCount else {
+      try document.checkLive()
+      return nil
+    }
     return try entries(in: index..<index + 1).first
   }
 
   /// The entries of `range` that exist, as `state().queue[range]` clamped to the queue.
   public func entries(in range: Range<Int>) throws -> [Track] {
-    let lower = max(range.lowerBound, 0), upper = min(range.upperBound, starts.count)
-    guard lower < upper else { return [] }
-    let from = starts[lower], to = upper < starts.count ? starts[upper] - 1 : end  // before the ','
-    let bytes = UnsafeRawBufferPointer(start: document.text + from, count: to - from)
-    var json = Data(capacity: bytes.count + 2)
-    json.append(UInt8(ascii: "["))
-    json.append(contentsOf: bytes)
-    json.append(UInt8(ascii: "]"))
-    return try JSONDecoder().decode([Track].self, from: json)
+    let lower = max(range.lowerBound, 0), upper = min(range.upperBound, queueCount)
+    guard lower < upper else {
+      try document.checkLive()
+      return []
+    }
+    return try JSONDecoder().decode([Track].self, from: document.entries(lower, upper - lower))
   }
 
   /// The members before "queue", as the document holds them.
@@ -51,54 +52,73 @@ public struct QueueView: Sendable {
     let hasNext: Bool, hasPrevious: Bool, currentTrack: Track?
   }
 
-  /// The library's text, freed with pbq_free when the last view that holds it goes.
-  private final class Document: @unchecked Sendable {
-    let text: UnsafeMutablePointer<CChar>
-    let count: Int
+  static let malformed = PbqError("malformed state document")
 
-    init(_ text: UnsafeMutablePointer<CChar>) {
+  /// The library's text and its reader, freed with pbq_free at retirement or when the last
+  /// view that holds it goes, whichever comes first.
+  final class Document: @unchecked Sendable {
+    private let lock = NSLock()
+    private var text: UnsafeMutablePointer<CChar>?
+    private var reader = state_reader()
+
+    /// Takes ownership of a state document from pbq_state_json, freeing it when it does not read.
+    init(taking text: UnsafeMutablePointer<CChar>) throws {
+      guard Int(state_reader_open(&reader, text, strlen(text))) == Int(STATE_READ_OK) else {
+        pbq_free(text)
+        throw QueueView.malformed
+      }
       self.text = text
-      count = strlen(text)
     }
 
     deinit {
-      pbq_free(text)
+      if let text { pbq_free(text) }
     }
 
-    /// The first place at or after `from` where `pattern` starts, or nil.
-    func find(_ pattern: String, from: Int) -> Int? {
-      let bytes = Array(pattern.utf8)
-      var at = from
-      while at < count, let hit = memchr(text + at, Int32(bytes[0]), count - at) {
-        let offset = text.distance(to: hit.assumingMemoryBound(to: CChar.self))
-        if offset + bytes.count <= count && memcmp(hit, bytes, bytes.count) == 0 { return offset }
-        at = offset + 1
+    /// Frees the text now: the view is stale from then on.
+    func retire() {
+      lock.lock()
+      defer { lock.unlock() }
+      if let text { pbq_free(text) }
+      text = nil
+    }
+
+    func checkLive() throws {
+      lock.lock()
+      defer { lock.unlock() }
+      if text == nil { throw QueueView.stale }
+    }
+
+    /// The members before "queue", as a JSON object.
+    func prefix() -> Data {
+      var json = Data(UnsafeRawBufferPointer(start: reader.text, count: reader.prefix_end))
+      json.append(UInt8(ascii: "}"))
+      return json
+    }
+
+    /// Entries [first, first + count) (within the count), as a JSON array.
+    func entries(_ first: Int, _ count: Int) throws -> Data {
+      lock.lock()
+      defer { lock.unlock() }
+      guard let text else { throw QueueView.stale }
+      var span = state_span()
+      guard Int(state_reader_entries(&reader, UInt64(first), UInt64(count), &span, nil)) == Int(STATE_READ_OK) else {
+        throw QueueView.malformed
       }
-      return nil
+      var json = Data(capacity: span.end - span.start + 2)
+      json.append(UInt8(ascii: "["))
+      json.append(contentsOf: UnsafeRawBufferPointer(start: text + span.start, count: span.end - span.start))
+      json.append(UInt8(ascii: "]"))
+      return json
     }
   }
 
+  static let stale = PbqError("this view is stale: the queue has given a newer one")
+
   /// Takes ownership of a state document from pbq_state_json.
   init(taking text: UnsafeMutablePointer<CChar>) throws {
-    let document = Document(text)
-    // Inside a JSON string every quotation mark is escaped, so `,"queue":[` and an entry's
-    // `{"streamURL":"` can only be the document's own: a string ends at an unescaped quote,
-    // and after it come only `,`, `:`, `}` or `]`.
-    guard let queueKey = document.find(#","queue":["#, from: 0) else { throw PbqError("not a state document") }
-    var prefix = Data(UnsafeRawBufferPointer(start: text, count: queueKey))
-    prefix.append(UInt8(ascii: "}"))
-    let members = try JSONDecoder().decode(Members.self, from: prefix)
-    var starts: [Int] = []
-    starts.reserveCapacity(members.queueCount)
-    var at = queueKey + 10
-    while let start = document.find(#"{"streamURL":""#, from: at) {
-      starts.append(start)
-      at = start + 14
-    }
-    guard starts.count == members.queueCount, document.count >= 2 else { throw PbqError("not a state document") }
+    let document = try Document(taking: text)
+    let members = try JSONDecoder().decode(Members.self, from: document.prefix())
     self.document = document
-    self.starts = starts
-    self.end = document.count - 2  // before the closing `]}`
     currentIndex = members.currentIndex
     queueCount = members.queueCount
     upNextCount = members.upNextCount

@@ -91,6 +91,23 @@ final class ViewTests: XCTestCase {
     XCTAssertEqual(try view.entry(at: 1), before?.queue[1])
   }
 
+  func testTheNextViewRetiresAView() throws {
+    let q = try build(Self.cases.first { $0["name"]!.string!.hasPrefix("an album") }!)
+    let before = try q.state()
+    let view = try q.view()
+    XCTAssertEqual(q.next(), .play)
+    XCTAssertEqual(try view.entries(in: 0..<100), before.queue, "a view keeps its moment until retired")
+    let newer = try q.view()
+    XCTAssertEqual(newer.currentIndex, before.currentIndex + 1)
+    XCTAssertEqual(view.currentIndex, before.currentIndex, "a retired view's members stay")
+    let copy = view
+    let stale: (Error) -> Void = { XCTAssertEqual(($0 as? PbqError)?.message.hasPrefix("this view is stale"), true) }
+    XCTAssertThrowsError(try copy.entry(at: 0), "a copy is retired too", stale)
+    XCTAssertThrowsError(try view.entries(in: 0..<1), "", stale)
+    XCTAssertThrowsError(try view.entry(at: -1), "", stale)
+    XCTAssertEqual(try newer.entries(in: 0..<100), try q.state().queue)
+  }
+
   func testMetadataThatLooksLikeTheDocument() throws {
     // Text that, unescaped, would look like the queue's key or an entry's start.
     let tricky = [
