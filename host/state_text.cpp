@@ -16,7 +16,9 @@ std::string string_member(yyjson_val *obj, const char *key) {
   return yyjson_is_str(v) ? std::string(yyjson_get_str(v), yyjson_get_len(v)) : std::string();
 }
 
-std::string_view piece(std::string_view text, state_span span) { return text.substr(span.start, span.end - span.start); }
+std::string_view piece(std::string_view text, state_span span) {
+  return text.substr(span.start, span.end - span.start);
+}
 
 }  // namespace
 
@@ -67,7 +69,9 @@ void state_text::read_head() {
   head_.sleep = reader_.sleep_mode;
   head_.has_next = reader_.has_next != 0;
   head_.has_previous = reader_.has_previous != 0;
-  if (reader_.has_current_track) head_.current_track = read_track_text(piece(text_, reader_.members[STATE_CURRENT_TRACK]));
+  if (reader_.has_current_track) {
+    head_.current_track = read_track_text(piece(text_, reader_.members[STATE_CURRENT_TRACK]));
+  }
 }
 
 std::optional<std::string_view> state_text::entry_text(int64_t index) {
