@@ -134,7 +134,7 @@ void engine::play(const std::string &uri, double start) {
     awaiting_refresh_ = false;
     hold_hand_over_ = pending_start_.has_value();
   }
-  awaiting_first_start_ = true;
+  play_start_unreported_ = true;
   want_playing_ = true;
   // With a place to go to, the file waits in PAUSED until the seek is done, so
   // that not a moment of it sounds from the wrong place.
@@ -157,7 +157,7 @@ void engine::stop() {
   gst_bus_set_flushing(bus_, TRUE);
   gst_bus_set_flushing(bus_, FALSE);
   pending_start_.reset();
-  awaiting_first_start_ = false;
+  play_start_unreported_ = false;
   std::lock_guard<std::mutex> guard(lock_);
   queued_.reset();
   awaiting_refresh_ = false;
@@ -231,7 +231,7 @@ std::optional<follow_up> engine::take_queued() {
   return std::exchange(queued_, std::nullopt);
 }
 
-bool engine::first_start_after_play() { return std::exchange(awaiting_first_start_, false); }
+bool engine::first_start_after_play() { return std::exchange(play_start_unreported_, false); }
 
 void engine::on_async_done() {
   if (!pending_start_) {

@@ -101,7 +101,7 @@ class engine {
   } rate_keeping_;
   std::string current_uri_;
   std::optional<double> pending_start_;
-  bool awaiting_first_start_ = false;
+  bool play_start_unreported_ = false;  // play() was asked; its first start not yet told (first_start_after_play)
   bool want_playing_ = false;  // PLAYING once a pending seek is done (not after pause())
 
   std::mutex lock_;  // guards the four below, shared with the streaming thread

@@ -165,7 +165,7 @@ void player::run_command(std::string_view line) {
     // Another list takes the queue's place: what the reading finds would join it.
     scan_.reset();
     saved_resume_.reset();
-    awaiting_first_start_ = waiting_for_scan_ = false;
+    start_on_first_ready_ = waiting_for_scan_ = false;
     say("  (the reading of " + cli::printable(tracks_path_) + " stops: another list is loaded)");
   }
   if (!player_command(command, args)) {
@@ -189,7 +189,7 @@ bool player::bus_command(const std::string &line) {
 
 cli::state_text &player::bus_state() { return session_.read(); }
 
-uint64_t player::bus_state_reads() { return session_.reads(); }
+uint64_t player::bus_state_generation() { return session_.reads(); }
 
 std::string player::bus_uri(const std::string &url) { return locate(url, base_dir_).uri; }
 

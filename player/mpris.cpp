@@ -601,10 +601,10 @@ void mpris::refresh() {
   if (bus_ == nullptr || name_.empty()) return;
   bool window_changed = false;
   // Asked for first: the host reads a new document whenever the queue changed since
-  // the last one, so that the count below changes with every change.
+  // the last one, so that the generation below changes with every change.
   cli::state_text &doc = host_->bus_state();
-  if (!taken_ || host_->bus_state_reads() != reads_) {
-    reads_ = host_->bus_state_reads();
+  if (!taken_ || host_->bus_state_generation() != shown_generation_) {
+    shown_generation_ = host_->bus_state_generation();
     window_changed = take(doc);
   }
   GVariantBuilder changed;

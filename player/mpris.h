@@ -61,10 +61,10 @@ class bus_host {
   // the command failed.
   virtual bool bus_command(const std::string &line) = 0;
   // The state document after the last change (read anew only when the queue changed
-  // since the last one), and a count that differs for each new one: asked right
-  // after bus_state(), it changes with every change of the queue.
+  // since the last one), and its generation, a count that differs for each new
+  // one: asked right after bus_state(), it changes with every change of the queue.
   virtual cli::state_text &bus_state() = 0;
-  virtual uint64_t bus_state_reads() = 0;
+  virtual uint64_t bus_state_generation() = 0;
   // What the engine opens for a track's "streamURL".
   virtual std::string bus_uri(const std::string &url) = 0;
   virtual const char *bus_status() = 0;  // "Playing", "Paused" or "Stopped"
@@ -129,8 +129,8 @@ class mpris {
   // What the last PropertiesChanged said, as printed variants.
   std::string last_player_[8];
 
-  // What the bus shows, from the document counted `reads_`.
-  uint64_t reads_ = 0;
+  // What the bus shows, from the document of this generation.
+  uint64_t shown_generation_ = 0;
   bool taken_ = false;
   cli::queue_head head_;
   GVariant *metadata_ = nullptr;  // the current track's

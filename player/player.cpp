@@ -196,11 +196,11 @@ void player::restore_or_start(int32_t start_index) {
       session_.report_state(session_.playing("play"));
       return act(pbq::action::play, 0.0);
     }
-    session_.queue() = std::move(relaunched);
+    session_.change_queue() = std::move(relaunched);
     session_.report_state(session_.playing("play"));
     return act(pbq::action::play, 0.0);
   }
-  session_.queue() = std::move(relaunched);
+  session_.change_queue() = std::move(relaunched);
   double at = r.value().position;
   session_.report_state(session_.playing("resume") + " at " + cli::clock_text(at) + " (" + seconds_text(at) + " s)");
   act(pbq::action::play, at);
@@ -259,7 +259,7 @@ void player::on_error(GstMessage *message) {
     // failed was the hand-over it left behind.
     if (files_opened_ != opened || state_ != playback::playing) return;
   }
-  if (handed_over_) {
+  if (playing_via_hand_over_) {
     // The hand-over can fail where opening the same file works (playbin has been
     // seen to lose the address it was handed): the entry is opened afresh once
     // before it counts as unplayable.
@@ -307,7 +307,7 @@ void player::perform_pending() {
         if (switched_ && track && switched_->index == head.current && switched_->url == track->url) {
           // Already playing: the queue agrees with what was queued before the end.
           say("  (no gap: #" + std::to_string(head.current) + " was queued before the end)");
-          handed_over_ = true;
+          playing_via_hand_over_ = true;
           state_ = playback::playing;
           finished_ = false;
           break;
@@ -333,14 +333,14 @@ void player::start_current(double start_seconds) {
   skip_source_ = 0;
   const cli::queue_head &head = session_.read().head();
   if (!head.current_track) return stop(false);  // nothing yet: a scan's first entry still starts
-  awaiting_first_start_ = false;
+  start_on_first_ready_ = false;
   if (saved_resume_) drop_saved_place();  // the listener chose what plays: its place is saved from now on
   media m = locate(head.current_track->url, base_dir_);
   if (m.problem.empty()) {
     // After a run of skips, the entry that plays is shown once, with the queue.
     if (unplayable_in_a_row_ > 0) session_.report_state(session_.playing("play"));
     engine_.play(m.uri, start_seconds);
-    handed_over_ = false;
+    playing_via_hand_over_ = false;
     files_opened_++;
     state_ = playback::playing;
     finished_ = false;
@@ -353,7 +353,7 @@ void player::start_current(double start_seconds) {
     engine_.stop();
     state_ = playback::stopped;
   }
-  handed_over_ = false;
+  playing_via_hand_over_ = false;
   skip_later();
 }
 
@@ -387,7 +387,7 @@ bool player::skip_unplayable() {
     give_up(false);
     return false;
   }
-  if (session_.queue().next() != pbq::action::play) {
+  if (session_.change_queue().next() != pbq::action::play) {
     unplayable_in_a_row_ = 0;
     session_.report_state("stop: the queue is over");
     stop(true);
@@ -404,7 +404,7 @@ void player::give_up(bool whole_queue) {
   say("stop: " + tried + (unplayable_in_a_row_ == 1 ? " entry" : " entries") + " could not be played" +
       (whole_queue ? ": nothing left in the queue can be played" : " in a row: play tries again from #" +
                                                                        std::to_string(unplayable_from_)));
-  if (unplayable_from_ >= 0) (void)session_.queue().jump(static_cast<int32_t>(unplayable_from_));
+  if (unplayable_from_ >= 0) (void)session_.change_queue().jump(static_cast<int32_t>(unplayable_from_));
   unplayable_in_a_row_ = 0;
   stop(false);
 }
@@ -414,7 +414,7 @@ void player::stop(bool queue_over) {
   skip_source_ = 0;
   engine_.stop();
   state_ = playback::stopped;
-  handed_over_ = false;
+  playing_via_hand_over_ = false;
   if (queue_over && scanning()) {
     // The end of what has been found so far: the next entry plays when it comes.
     waiting_for_scan_ = true;
@@ -455,7 +455,7 @@ void player::after_change() {
 void player::check_wait() {
   if (!waiting_) return;
   // Nothing plays, and nothing is about to (the scan's first entry, or its next).
-  bool done = state_ != playback::playing && !awaiting_first_start_ && !waiting_for_scan_ && skip_source_ == 0;
+  bool done = state_ != playback::playing && !start_on_first_ready_ && !waiting_for_scan_ && skip_source_ == 0;
   if (waiting_->read) done = !scanning();
   else if (waiting_->position) done = done || engine_.position() >= *waiting_->position;
   else done = done || ends_seen_ >= waiting_->ends;
@@ -500,7 +500,7 @@ void player::tick() {
   // Paused or stopped from the bus, it waits for the bus instead.
   // So does a scan that has yet to give what plays first, or next.
   if (!windowed_ && input_closed_ && lines_.empty() && state_ != playback::playing && !held_by_bus_ && skip_source_ == 0 &&
-      !awaiting_first_start_ && !waiting_for_scan_) {
+      !start_on_first_ready_ && !waiting_for_scan_) {
     quit(exit_status_);
   }
 }

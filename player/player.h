@@ -67,7 +67,7 @@ class player final : public cli::engine_hooks, public bus_host {
 
   bool bus_command(const std::string &line) override;
   cli::state_text &bus_state() override;
-  uint64_t bus_state_reads() override;
+  uint64_t bus_state_generation() override;
   std::string bus_uri(const std::string &url) override;
   const char *bus_status() override;
   double bus_position() override;
@@ -159,7 +159,7 @@ class player final : public cli::engine_hooks, public bus_host {
   bool launching_ = true;  // running the commands that waited at launch
   std::optional<std::pair<pbq::action, double>> pending_;
   std::optional<follow_up> switched_;  // set while the end of a gapless hand-over is told
-  bool handed_over_ = false;           // the file playing came by a gapless hand-over and was not opened afresh
+  bool playing_via_hand_over_ = false;  // the file playing came by a gapless hand-over and was not opened afresh
   uint64_t files_opened_ = 0;          // files opened afresh so far
   int64_t unplayable_in_a_row_ = 0;
   int64_t unplayable_since_ms_ = 0;    // when the run of failures began
@@ -176,7 +176,7 @@ class player final : public cli::engine_hooks, public bus_host {
   int64_t last_progress_ms_ = 0;
   std::string tracks_path_;
   std::string scanned_json_;            // while a saved place is looked for: the tracks so far, as a list without its "]"
-  bool awaiting_first_start_ = false;   // nothing played yet: the first entry (or the saved one) starts
+  bool start_on_first_ready_ = false;   // nothing played yet: the scan's first entry ready (or the saved one) starts
   std::optional<std::string> saved_resume_;  // the resume document, until its track is found
   std::string saved_url_;
   int32_t start_index_ = 0;

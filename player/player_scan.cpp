@@ -42,7 +42,7 @@ std::string saved_track_url(const std::string &resume) {
 }  // namespace
 
 void player::start_scan(const options &opt) {
-  awaiting_first_start_ = true;
+  start_on_first_ready_ = true;
   start_index_ = opt.start;
   say("reading " + cli::printable(opt.tracks_path) + ": playing starts with the first file ready");
   if (opt.fresh || resume_path_.empty() || access(resume_path_.c_str(), F_OK) != 0) return;
@@ -50,7 +50,7 @@ void player::start_scan(const options &opt) {
   std::optional<std::string> stored = cli::read_file(resume_path_, &error);
   if (!stored) return;
   // The settings now; the track once the scan has found it.
-  pbq::result<pbq::resumed> r = session_.queue().restore_resume_json(*stored, "[]");
+  pbq::result<pbq::resumed> r = session_.change_queue().restore_resume_json(*stored, "[]");
   if (!r) return say("the saved resume document cannot be used (" + r.error() + "): starting afresh");
   saved_url_ = saved_track_url(*stored);
   if (!saved_url_.empty()) saved_resume_ = std::move(*stored);
@@ -65,7 +65,7 @@ gboolean player::on_scan_ready(gpointer self) {
   }
   int64_t at = p->now();
   int64_t wait = k_batch_every_ms - (at - p->last_batch_ms_);
-  if (!p->awaiting_first_start_ && !p->waiting_for_scan_ && wait > 0) {
+  if (!p->start_on_first_ready_ && !p->waiting_for_scan_ && wait > 0) {
     p->scan_timer_ = g_timeout_add(static_cast<guint>(wait), on_scan_ready, self);
     return FALSE;
   }
@@ -111,7 +111,7 @@ void player::take_scanned() {
   size_t appended = 0;
   int32_t arriving = 0;  // appended behind the current entry, shuffle on
   for (scanned *s : tracks) {
-    pbq::result<pbq::added> added = session_.queue().add_to_queue(s->track);
+    pbq::result<pbq::added> added = session_.change_queue().add_to_queue(s->track);
     if (!added) {
       left_out("skipped " + cli::printable(s->url) + ": " + added.error());
       continue;
@@ -125,16 +125,16 @@ void player::take_scanned() {
   if (arriving > 0) {
     auto up_next = static_cast<int32_t>(count - static_cast<uint64_t>(current) - 1);
     for (auto [from, to] : spread_moves(up_next, arriving, [](int32_t n) { return g_random_int_range(0, n); })) {
-      (void)session_.queue().move_up_next(from, to);
+      (void)session_.change_queue().move_up_next(from, to);
     }
   }
 
-  if (saved_found && awaiting_first_start_) {
+  if (saved_found && start_on_first_ready_) {
     pbq::queue relaunched;
     pbq::result<pbq::resumed> r = relaunched.restore_resume_json(*saved_resume_, scanned_json_ + "]");
     drop_saved_place();
     if (r && r.value().found) {
-      session_.queue() = std::move(relaunched);
+      session_.change_queue() = std::move(relaunched);
       double at = r.value().position;
       session_.report_state(session_.playing("resume") + " at " + cli::clock_text(at) + " (" + seconds_text(at) + " s)");
       act(pbq::action::play, at);
@@ -144,11 +144,11 @@ void player::take_scanned() {
   }
   bool finished = scan_->finished();
   if (appended > 0 || finished) {
-    if (awaiting_first_start_) {
+    if (start_on_first_ready_) {
       first_start();
     } else if (waiting_for_scan_ && appended > 0) {
       waiting_for_scan_ = false;
-      if (session_.queue().next() == pbq::action::play) {
+      if (session_.change_queue().next() == pbq::action::play) {
         session_.report_state(session_.playing("play"));
         start_current(0.0);
       }
@@ -171,10 +171,10 @@ bool player::first_start() {
   std::optional<cli::queue_head> head = session_.read().head();
   if (head->count == 0) return false;
   if (start_index_ > 0 && head->count <= static_cast<uint64_t>(start_index_) && !scan_->finished()) return false;
-  awaiting_first_start_ = false;
+  start_on_first_ready_ = false;
   if (start_index_ > 0 && !head->shuffled) {
     int32_t last = static_cast<int32_t>(head->count - 1);
-    (void)session_.queue().jump(start_index_ < last ? start_index_ : last);
+    (void)session_.change_queue().jump(start_index_ < last ? start_index_ : last);
   }
   session_.report_state(session_.playing("play"));
   act(pbq::action::play, 0.0);
@@ -213,7 +213,7 @@ void player::scan_finished() {
   scan_.reset();
   if (scan_entries_ == 0 && session_.read().head().count == 0) {  // a list opened later leaves the queue as it was
     std::fprintf(stderr, "pbq-play: %s holds nothing to play\n", tracks_path_.c_str());
-    awaiting_first_start_ = false;
+    start_on_first_ready_ = false;
     if (windowed_) return;  // the window stays open for something else
     return quit(k_exit_tracks);
   }

@@ -128,7 +128,7 @@ struct scan::state {
   std::condition_variable work_, ended_;
   std::vector<entry> entries_;
   size_t next_to_read_ = 0;   // the first entry no discoverer took yet
-  size_t handed_over_ = 0;    // the first entry take() did not hand over yet
+  size_t next_to_hand_over_ = 0;  // the first entry take() did not hand over yet
   size_t ready_count_ = 0;
   size_t running_ = 0;        // threads not ended yet
   bool listed_ = false;
@@ -181,22 +181,22 @@ std::vector<scanned> scan::take() {
   state &s = *state_;
   std::lock_guard<std::mutex> guard(s.lock_);
   std::vector<scanned> out;
-  while (s.handed_over_ < s.entries_.size() && s.entries_[s.handed_over_].ready) {
-    state::entry &e = s.entries_[s.handed_over_];
+  while (s.next_to_hand_over_ < s.entries_.size() && s.entries_[s.next_to_hand_over_].ready) {
+    state::entry &e = s.entries_[s.next_to_hand_over_];
     out.push_back(std::move(e.result));
     // Its texts are in the queue now. It stays ready: a discoverer that has not
     // passed it yet must not take it for a file still to read.
     e.result = scanned{};
     e.path = std::string();
     e.shown = std::string();
-    s.handed_over_++;
+    s.next_to_hand_over_++;
   }
   return out;
 }
 
 bool scan::finished() {
   std::lock_guard<std::mutex> guard(state_->lock_);
-  return state_->listed_ && state_->handed_over_ == state_->entries_.size();
+  return state_->listed_ && state_->next_to_hand_over_ == state_->entries_.size();
 }
 
 scan_progress scan::progress() {
@@ -209,7 +209,7 @@ void scan::state::push(entry e) {
     std::lock_guard<std::mutex> guard(lock_);
     if (e.ready) ready_count_++;
     entries_.push_back(std::move(e));
-    if (entries_[handed_over_].ready && !stopping_) ready_();
+    if (entries_[next_to_hand_over_].ready && !stopping_) ready_();
   }
   work_.notify_one();
 }
@@ -333,7 +333,7 @@ void scan::state::discover_files() {
     entries_[index].result = std::move(result);
     entries_[index].ready = true;
     ready_count_++;
-    if (handed_over_ < entries_.size() && entries_[handed_over_].ready && !stopping_) ready_();
+    if (next_to_hand_over_ < entries_.size() && entries_[next_to_hand_over_].ready && !stopping_) ready_();
   }
   guard.unlock();
   if (discoverer != nullptr) g_object_unref(discoverer);

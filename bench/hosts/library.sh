@@ -4,20 +4,15 @@
 # other hosts' figures are counted in. Run from the repository root (bench/hosts/run.sh).
 #
 # Targets: the shuffled document at 1,000,000 tracks within 1.2x yyjson's write; at
-# 100,000 tracks no ratio above the one recorded before the change (below), give or
-# take the machine's noise.
+# 100,000 tracks no ratio above the recorded one (below), give or take the machine's
+# noise.
 set -u
 sizes="${BENCH_SIZES:-10 100000 1000000}"
 release="${PBQ_RELEASE:-build/release}"
 
-# Ratios at 100,000 tracks measured with this program before the records and their
-# strings were fetched further ahead (0.38-0.40 and 1.27-1.28 in two runs); a
-# figure counts as worse only beyond the noise allowed.
-# Since the first document after a shuffle lays a long queue out in play order (records,
-# then their strings), every later shuffled document reads memory in order like the
-# source-order one: 0.39-0.41 at 1,000,000 tracks and 0.42 at 100,000 (1.22-2.3 at
-# 1,000,000 and 0.76 at 100,000 before). The first document after a shuffle is printed
-# too, without a target: it pays the layout (about 2.1x and 1.2x).
+# The ratios at 100,000 tracks that no change may make worse; a figure counts as worse
+# only beyond the noise allowed. The first document after a shuffle, which lays a long
+# queue out in play order, is printed too, without a target.
 before_100000_source=0.40
 before_100000_shuffled=1.28
 noise=1.10

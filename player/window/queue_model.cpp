@@ -71,7 +71,7 @@ struct _PbqQueueModel {
   std::vector<cli::track_info> *rows;  // read from `document`, from position rows_first
   guint rows_first;
   std::shared_ptr<held_rows> *held;
-  uint64_t reads_shown;
+  uint64_t generation_shown;
   bool shown;
   guint count;
   int64_t current;
@@ -134,7 +134,7 @@ static void pbq_queue_model_init(PbqQueueModel *self) {
   self->rows = new std::vector<cli::track_info>();
   self->rows_first = 0;
   self->held = new std::shared_ptr<held_rows>(std::make_shared<held_rows>());
-  self->reads_shown = 0;
+  self->generation_shown = 0;
   self->shown = false;
   self->count = 0;
   self->current = -1;
@@ -148,9 +148,9 @@ PbqQueueModel *pbq_queue_model_new(player::bus_host *host) {
 
 bool pbq_queue_model_refresh(PbqQueueModel *self) {
   cli::state_text &doc = self->host->bus_state();  // read anew only after a change
-  uint64_t reads = self->host->bus_state_reads();
-  if (self->shown && reads == self->reads_shown) return false;
-  self->reads_shown = reads;
+  uint64_t generation = self->host->bus_state_generation();
+  if (self->shown && generation == self->generation_shown) return false;
+  self->generation_shown = generation;
   self->document = &doc;
   self->rows->clear();
   guint before = self->count;
@@ -181,7 +181,7 @@ bool pbq_queue_model_refresh(PbqQueueModel *self) {
 
 bool pbq_queue_model_stale(PbqQueueModel *self) {
   (void)self->host->bus_state();
-  return !self->shown || self->host->bus_state_reads() != self->reads_shown;
+  return !self->shown || self->host->bus_state_generation() != self->generation_shown;
 }
 
 int64_t pbq_queue_model_current(PbqQueueModel *self) { return self->current; }

@@ -74,7 +74,7 @@ testing::AssertionResult in_order(const std::string &output, const std::vector<s
 }
 
 const std::string k_examples = PBQ_EXAMPLES_DIR;
-// The longest line pbq takes (cli/text.h).
+// The longest line pbq takes (host/text.h).
 constexpr size_t cli_line_limit = size_t{1} << 20;
 
 // `prefix` then `path` in single quotes, for the shell. Appended piece by piece:

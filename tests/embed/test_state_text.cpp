@@ -1,6 +1,7 @@
 // The light read of the state document against a full parse by yyjson: the members
 // before the queue, and every entry by index (in order, backwards, out of range),
-// on documents the library writes from hostile titles and on hand-written ones.
+// on documents the library writes from hostile titles; and the errors for texts the
+// library does not write.
 #include <gtest/gtest.h>
 #include <yyjson.h>
 
@@ -159,40 +160,59 @@ TEST(StateText, ReadsTheDocumentOfAQueue) {
   EXPECT_FALSE(none.entry(0).has_value());
 }
 
-// Documents the library does not write but a reader meets: no current track with
-// entries, blanks between tokens, a queue member missing (as under memory
-// exhaustion), fewer entries than counted, and texts that are no document.
-TEST(StateText, HandWrittenDocuments) {
-  const char *head = R"({"currentIndex":-1,"queueCount":2,"upNextCount":0,"repeatMode":1,"isShuffled":false,)"
-                     R"("playbackRate":1.5,"sleepMode":2,"hasNext":false,"hasPrevious":false,"currentTrack":null,)";
-  expect_matches_full_parse(std::string(head) + R"("queue":[{"streamURL":"a"},{"streamURL":"b","title":"]"}]})");
-  expect_matches_full_parse(
-      "{ \"currentIndex\" : 0 ,\n \"queueCount\" : 2 , \"currentTrack\" : { \"streamURL\" : \"a\" } ,\n"
-      " \"queue\" : [ { \"streamURL\" : \"a\" } ,\n\t{ \"streamURL\" : \"b\" , \"duration\" : 3.0 } ] }");
-  expect_matches_full_parse(std::string(head) + R"("queue":[{"streamURL":"only one"}]})");
+// Texts that are not a document as the library writes it (blanks, members missing or
+// out of order, tracks not in their shape, text cut off, fewer entries than counted):
+// an error, never a wrong entry. The document's frame is checked when it is read; an
+// entry only when it is asked for, so entries before a fault are still given.
+TEST(StateText, RefusesTextsNotInTheLibrarysShape) {
+  const std::string head = R"({"currentIndex":-1,"queueCount":2,"upNextCount":0,"repeatMode":1,"isShuffled":false,)"
+                           R"("playbackRate":1.5,"sleepMode":2,"hasNext":false,"hasPrevious":false,"currentTrack":null,)";
+  const std::string a = R"({"streamURL":"a","title":"","artist":"","artworkURL":null,"duration":0})";
+  const std::string b = R"({"streamURL":"b","title":"]","artist":"","artworkURL":null,"duration":3.5})";
+  expect_matches_full_parse(head + R"("queue":[)" + a + "," + b + "]}");
 
-  cli::state_text no_queue = cli::state_text::parse(R"({"currentIndex":0,"queueCount":3,"currentTrack":{"title":"T"}})");
-  ASSERT_TRUE(no_queue.ok());
-  EXPECT_EQ(no_queue.head().current_track.value_or(cli::track_info{}).title, "T");
-  EXPECT_FALSE(no_queue.entry(0).has_value());
-
-  for (const char *bad : {"", "[]", "null", "{\"currentIndex\":", "not json"}) {
+  for (const std::string &bad :
+       {std::string(), std::string("[]"), std::string("null"), std::string("not json"), std::string("{\"currentIndex\":"),
+        std::string(R"({"currentIndex":0,"queueCount":3,"currentTrack":{"title":"T"}})"),
+        "{ " + head.substr(1) + R"("queue":[)" + a + "," + b + "]}",  // a blank
+        head + R"("queue":[)" + a + "," + b + "]}\n",                 // after the end
+        head + R"("queue":[)" + a + "," + b,                          // cut off
+        head + R"("queue":[]})"}) {                                   // counted 2, holds none
     SCOPED_TRACE(bad);
     cli::state_text s = cli::state_text::parse(bad);
     EXPECT_FALSE(s.ok());
+    EXPECT_FALSE(s.head().current_track.has_value());
     EXPECT_FALSE(s.entry(0).has_value());
   }
-  // A text cut off in the queue: its head is read, an entry cut off is not given.
-  for (const char *cut : {R"({"queue":[)", R"({"queue":[{"title":"cut)", R"({"queue":[{"title":"cut\"})"}) {
-    SCOPED_TRACE(cut);
-    cli::state_text s = cli::state_text::parse(cut);
-    EXPECT_TRUE(s.ok());
-    EXPECT_FALSE(s.entry(0).has_value());
+
+  struct entry_case {
+    const char *name;
+    std::string queue;
+    bool first_given, second_given;  // the second is "b" when given
+  };
+  const entry_case cases[] = {
+      {"fewer entries than counted", a, false, false},
+      {"more entries than counted", a + "," + b + "," + a, true, false},
+      // A damaged entry is refused; the one after it is still found and checked.
+      {"a member missing", R"({"streamURL":"a"},)" + b, false, true},
+      {"members out of order", R"({"title":"","streamURL":"a","artist":"","artworkURL":null,"duration":0},)" + b, false,
+       true},
+      {"the second entry damaged", a + R"(,{"streamURL":"b","title":"]"})", true, false},
+  };
+  for (const entry_case &c : cases) {
+    SCOPED_TRACE(c.name);
+    cli::state_text s = cli::state_text::parse(head + R"("queue":[)" + c.queue + "]}");
+    ASSERT_TRUE(s.ok());
+    EXPECT_EQ(s.entry(0).has_value(), c.first_given);
+    if (c.first_given) {
+      EXPECT_EQ(s.entry(0).value_or(cli::track_info{}).url, "a");
+    }
+    EXPECT_EQ(s.entry(1).has_value(), c.second_given);
+    if (c.second_given) {
+      EXPECT_EQ(s.entry(1).value_or(cli::track_info{}).url, "b");
+    }
+    EXPECT_EQ(s.entry_text(1).has_value(), c.second_given);
   }
-  cli::state_text second_cut = cli::state_text::parse(std::string(head) + R"("queue":[{"streamURL":"a"},{"streamURL":"b)");
-  ASSERT_TRUE(second_cut.ok());
-  EXPECT_EQ(second_cut.entry(0).value_or(cli::track_info{}).url, "a");
-  EXPECT_FALSE(second_cut.entry(1).has_value());
 }
 
 }  // namespace

@@ -23,7 +23,7 @@ class session_host final : public player::bus_host {
   }
   bool bus_command(const std::string &line) override { return session.run(line); }
   cli::state_text &bus_state() override { return session.read(); }
-  uint64_t bus_state_reads() override { return session.reads(); }
+  uint64_t bus_state_generation() override { return session.reads(); }
   std::string bus_uri(const std::string &url) override { return url; }
   const char *bus_status() override { return "Playing"; }
   double bus_position() override { return 0.0; }

@@ -64,7 +64,7 @@ class session {
   std::string playing(const char *verb);
 
   // The state document after the last change: read once after each command (or
-  // use of queue()) that may have changed the queue, however often it is asked for.
+  // use of change_queue()) that may have changed the queue, however often it is asked for.
   state_text &read();
   // pbq_check_sleep_timer at `now`: the queue changes only when the timer fires.
   int64_t poll_sleep_timer(int64_t now) {
@@ -76,9 +76,11 @@ class session {
   uint64_t reads() const { return reads_; }
 
   // For a host with an audio engine: the hooks (not owned; null for none), the
-  // queue (taken as changed) and the track list it was loaded from.
+  // queue to read, the queue to change (taken as changed: the next read() reads a
+  // new document) and the track list it was loaded from.
   void set_hooks(engine_hooks *hooks) { hooks_ = hooks; }
-  pbq::queue &queue() {
+  const pbq::queue &queue() const { return queue_; }
+  pbq::queue &change_queue() {
     stale_ = true;
     return queue_;
   }

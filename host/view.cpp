@@ -97,7 +97,7 @@ std::string render(state_text &state, std::optional<int64_t> sleep_left) {
   if (first > 0) out += "    ... " + std::to_string(first) + " before\n";
   for (int64_t i = first; i <= last; i++) {
     std::optional<track_info> track = state.entry(i);
-    if (!track) break;  // a document cut short (out of memory)
+    if (!track) break;
     out += queue_row(head.current, i, *track);
   }
   if (last < count - 1) out += "    ... " + std::to_string(count - 1 - last) + " more\n";

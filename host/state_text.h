@@ -2,7 +2,8 @@
 // entries of its queue one at a time, found by index without building the others.
 // A host reads the document once after each change and takes from it only what it
 // shows, so that showing a window of a long queue costs little more than the
-// library's own writing of the document.
+// library's own writing of the document. Finding and checking the pieces is the
+// shared C reader's (state_reader.h); this owns the text and decodes what is asked.
 #pragma once
 
 #include <cstddef>
@@ -11,9 +12,9 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "pbq.h"
+#include "state_reader.h"
 
 namespace cli {
 
@@ -46,13 +47,15 @@ class state_text {
 
   state_text() = default;
 
-  // Whether a document was read, and its root is an object.
+  // Whether a document was read and has the shape the library writes; when not,
+  // head() is empty and no entry is given.
   bool ok() const { return ok_; }
   const queue_head &head() const { return head_; }
 
   // The entry at `index` of "queue", read from its own text alone; nothing when the
-  // queue holds no such entry. Entries met in increasing order cost one pass over
-  // the text in all; going back starts from the last checkpoint passed before it.
+  // queue holds no such entry, or when the text there fails the reader's checks.
+  // Entries met in increasing order cost one pass over the text in all; going back
+  // starts from the last checkpoint passed before it.
   std::optional<track_info> entry(int64_t index);
   // The exact JSON text of that entry.
   std::optional<std::string_view> entry_text(int64_t index);
@@ -68,16 +71,10 @@ class state_text {
   };
   std::unique_ptr<char, release> owned_;  // from pbq_state_json
   std::unique_ptr<char[]> copied_;         // from parse()
-  const char *text_ = nullptr;             // NUL-terminated, one of the two above
+  std::string_view text_;                  // one of the two above
   bool ok_ = false;
   queue_head head_;
-  const char *queue_ = nullptr;  // just inside the queue's '[', or null without one
-  // Where the last entry asked for starts, so that a window is found in one pass,
-  // and where every k_checkpoint_every-th entry starts, of those passed so far.
-  static constexpr int64_t k_checkpoint_every = 1024;
-  int64_t cursor_index_ = 0;
-  const char *cursor_ = nullptr;
-  std::vector<const char *> checkpoints_;
+  state_reader reader_{};  // on text_, which stays where it is when this moves
 };
 
 // A track object of the documents; empty texts for members that are missing.
