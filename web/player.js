@@ -704,12 +704,23 @@ async function offerReopen() {
   const handle = await keptFolder();
   if (!handle) return;
   const reopen = $('reopen');
+  const open = async () => {
+    reopen.hidden = true;
+    try {
+      openLocal({ name: handle.name, files: await filesOfHandle(handle), handle });
+    } catch {
+      note(`${handle.name} is not where it was: give it again with Open a folder`);
+    }
+  };
+  // A grant the browser still holds (this session, or "on every visit") needs no click.
+  if ((await handle.queryPermission({ mode: 'read' }).catch(() => 'denied')) === 'granted') return open();
   reopen.textContent = `Reopen ${handle.name}`;
   reopen.hidden = false;
   reopen.onclick = async () => {
-    if ((await handle.requestPermission({ mode: 'read' })) !== 'granted') return;
+    if ((await handle.requestPermission({ mode: 'read' }).catch(() => 'denied')) === 'granted') return open();
+    // The browser asks once a click: a refusal leaves no button that does nothing.
     reopen.hidden = true;
-    openLocal({ name: handle.name, files: await filesOfHandle(handle), handle });
+    note(`${handle.name} was not allowed: give it again with Open a folder`);
   };
 }
 

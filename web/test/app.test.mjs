@@ -141,6 +141,8 @@ test('phone and desktop: 44 px controls, now playing in view, no serious WCAG vi
       const { page, errors } = await openPage(browser, server.url, size);
       assert.deepEqual(await axeViolations(page), [], `${name}, the album`);
       if (name === 'phone') assert.deepEqual(await smallControls(page), [], `${name}, the album`);
+      // The album's long titles are cut, never widen the page past the window.
+      assert.ok(await page.evaluate(() => document.documentElement.scrollWidth <= innerWidth), `${name}: no sideways scrolling`);
 
       await (await page.$('#folder-input')).uploadFile(folder);
       await page.waitForSelector('body[data-reading="false"]', { timeout: 20000 });

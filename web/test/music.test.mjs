@@ -204,6 +204,10 @@ test('own music: a folder through the input and a drop; tags, artwork, Media Ses
       const page = await context.newPage();
       await page.evaluateOnNewDocument(() => {
         window.showDirectoryPicker = async () => (await navigator.storage.getDirectory()).getDirectoryHandle('Tones');
+        // The browser as the test's sessionStorage says: a grant it still holds, or one it
+        // asks for again (as after a restart), answered by the listener.
+        FileSystemHandle.prototype.queryPermission = async () => sessionStorage.getItem('held') ?? 'prompt';
+        FileSystemHandle.prototype.requestPermission = async () => sessionStorage.getItem('answer') ?? 'granted';
       });
       const { errors } = await openPage(page, server.url);
       await page.evaluate(async (names) => {
@@ -223,6 +227,22 @@ test('own music: a folder through the input and a drop; tags, artwork, Media Ses
       await page.waitForSelector('body[data-reading="false"]', { timeout: 20000 });
       await page.waitForFunction(() => Math.abs(window.pbqPlayer.audio.currentTime - 0.75) < 0.05, { timeout: 10000 });
       await checkCurrent(page, 1, 'reopened');
+      assert.equal(await page.$eval('#reopen', (b) => b.hidden), true);
+
+      // Refused: the button goes, a note says what to do, the album plays meanwhile.
+      await page.evaluate(() => sessionStorage.setItem('answer', 'denied'));
+      await page.reload();
+      await page.waitForSelector('#reopen:not([hidden])');
+      await page.click('#reopen');
+      await page.waitForSelector('#reopen[hidden]');
+      assert.match(await page.$eval('#notes', (n) => n.textContent), /Tones was not allowed: give it again with Open a folder/);
+
+      // A grant the browser still holds: the folder reopens at its place without a click.
+      await page.evaluate(() => sessionStorage.setItem('held', 'granted'));
+      await page.reload();
+      await page.waitForSelector('body[data-reading="false"]', { timeout: 20000 });
+      await page.waitForFunction(() => Math.abs(window.pbqPlayer.audio.currentTime - 0.75) < 0.05, { timeout: 10000 });
+      await checkCurrent(page, 1, 'reopened without a click');
       assert.equal(await page.$eval('#reopen', (b) => b.hidden), true);
       assert.deepEqual(errors, []);
       await context.close();
