@@ -92,19 +92,22 @@ find_row() {  # TEXT [X_VAR Y_VAR]
   read -r "${2:-x}" "${3:-y}" <<<"$at"
 }
 find_row Cover cover_x cover_y
-cover_is() {  # red|green|blue: the colour at the cover's centre on the screen
-  local rgb r g b
+cover_rgb=
+cover_is() {  # red|green: the colour at the cover's centre on the screen
+  local r g b
   import -window root -crop "1x1+$cover_x+$cover_y" "$work/pixel.png" 2>/dev/null || return 1
-  rgb=$(convert "$work/pixel.png" -format '%[fx:int(255*r)] %[fx:int(255*g)] %[fx:int(255*b)]' info:) || return 1
-  read -r r g b <<<"$rgb"
-  echo "cover colour: $rgb" >"$work/cover-colour"
+  cover_rgb=$(convert "$work/pixel.png" -format '%[fx:int(255*r)] %[fx:int(255*g)] %[fx:int(255*b)]' info:) || return 1
+  read -r r g b <<<"$cover_rgb"
   case $1 in
     red) [ "$r" -gt 180 ] && [ "$g" -lt 80 ] && [ "$b" -lt 80 ] ;;
     green) [ "$g" -gt 150 ] && [ "$r" -lt 80 ] && [ "$b" -lt 80 ] ;;
-    blue) [ "$b" -gt 180 ] && [ "$r" -lt 80 ] && [ "$g" -lt 80 ] ;;
   esac
 }
-wait_for "the embedded cover is not shown ($(cat "$work/cover-colour" 2>/dev/null))" cover_is red
+wait_for_cover() {  # COLOUR WHAT: until the cover shows COLOUR (10 s)
+  for _ in $(seq 50); do cover_is "$1" && return 0; sleep 0.2; done
+  fail "$2: the cover shows RGB $cover_rgb, not $1"
+}
+wait_for_cover red "the embedded cover is not shown"
 echo "ok: the embedded cover is shown, not the one beside the file"
 sleep 1  # the rows drawn
 mkdir -p "$shots"
@@ -196,7 +199,7 @@ xdotool mousemove "$x" "$y" click --repeat 2 --delay 80 1
 wait_for "a double-click on the chosen file did not play it" said_after "$from" "play #5 Tone 6 (740 Hz)"
 wait_for "the queue did not take the chosen file at its end" said_after "$from" "queue 6, current #5, up next 0"
 wait_for "the title did not follow" title_is "Tone 6 (740 Hz) – pbq test signal"
-wait_for "the cover beside the file is not shown ($(cat "$work/cover-colour" 2>/dev/null))" cover_is green
+wait_for_cover green "the cover beside the file is not shown"
 echo "ok: Ctrl+O opens a typed file; the queue takes it; its cover is the one beside it"
 
 # s: shuffle, on the bus too.
