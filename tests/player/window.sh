@@ -6,7 +6,7 @@
 # beside them (the embedded one is shown); a screenshot goes to SHOT_DIR/window.png; keys
 # and clicks (xdotool) drive next, a jump by double-click, shuffle, moves by keyboard and
 # by a drag, a removal, opening a file through the file chooser (whose cover is the one
-# beside it), and the queue (the player's narration),
+# beside it) and by a drop from another program, and the queue (the player's narration),
 # MPRIS (playerctl) and the window's title follow each; an AT-SPI walk finds a name for
 # every control.
 set -euo pipefail
@@ -19,15 +19,17 @@ here=$(cd "$(dirname "$0")" && pwd)
 needs_tools dbus-run-session playerctl Xvfb openbox xdotool import convert
 # pyatspi is Debian's (python3-pyatspi): Debian's own python3 runs the walk.
 atspi_python=/usr/bin/python3
-if ! $atspi_python -c 'import pyatspi' 2>/dev/null || [ ! -x /usr/libexec/at-spi-bus-launcher ]; then
-  if [ "${CI:-}" = true ]; then echo "FAILED: pyatspi or at-spi2-core is not installed (scripts/install-deps.sh test)" >&2; exit 1; fi
-  echo "skipped: pyatspi or at-spi2-core is not installed" >&2
+# The drag source is a GTK 4 program of its own (gir1.2-gtk-4.0).
+if ! $atspi_python -c 'import pyatspi, gi; gi.require_version("Gtk", "4.0")' 2>/dev/null ||
+  [ ! -x /usr/libexec/at-spi-bus-launcher ]; then
+  if [ "${CI:-}" = true ]; then echo "FAILED: pyatspi, GTK 4's introspection or at-spi2-core is not installed (scripts/install-deps.sh test)" >&2; exit 1; fi
+  echo "skipped: pyatspi, GTK 4's introspection or at-spi2-core is not installed" >&2
   exit 77
 fi
 on_private_bus "$@"
-xvfb_pid= wm_pid=
+xvfb_pid= wm_pid= drag_pid=
 cleanup() {
-  for pid in "$player_pid" "$wm_pid" "$xvfb_pid"; do [ -n "$pid" ] && kill "$pid" 2>/dev/null || true; done
+  for pid in "$player_pid" "$drag_pid" "$wm_pid" "$xvfb_pid"; do [ -n "$pid" ] && kill "$pid" 2>/dev/null || true; done
   [ -n "$player_pid" ] && wait "$player_pid" 2>/dev/null || true
   rm -rf "$work"
 }
@@ -50,7 +52,7 @@ convert -size 64x64 xc:'#e01010' "$work/red.png"
 "$make_album" --flac --picture "$work/red.png" "$work/album" 5 60 >/dev/null
 rm "$work/album/album.json"  # a folder, read as a listener's
 convert -size 240x240 xc:'#1030e0' "$work/album/cover.jpg"
-"$make_album" --flac "$work/other" 6 60 >/dev/null
+"$make_album" --flac "$work/other" 7 60 >/dev/null
 convert -size 240x240 xc:'#10c020' "$work/other/cover.jpg"
 
 touch "$work/out"
@@ -201,6 +203,30 @@ wait_for "the queue did not take the chosen file at its end" said_after "$from" 
 wait_for "the title did not follow" title_is "Tone 6 (740 Hz) – pbq test signal"
 wait_for_cover green "the cover beside the file is not shown"
 echo "ok: Ctrl+O opens a typed file; the queue takes it; its cover is the one beside it"
+
+# A file dragged from another program (a GTK 4 drag source) and dropped onto the queue.
+$atspi_python "$here/drag_source.py" "pbq drag source" "$work/other/07.flac" >"$work/drag.log" 2>&1 &
+drag_pid=$!
+wait_for "the drag source did not open: $(cat "$work/drag.log")" xdotool search --name 'pbq drag source'
+source_win=$(xdotool search --name 'pbq drag source' | head -1)
+xdotool windowmove "$source_win" 0 0
+sleep 0.5
+from=$(lines)
+xdotool mousemove 40 30 mousedown 1
+for step in 1 2 3 4 5 6 7 8 9 10; do
+  xdotool mousemove "$((40 + (wx + 400 - 40) * step / 10))" "$((30 + (wy + 500 - 30) * step / 10))"
+  sleep 0.1
+done
+xdotool mouseup 1
+wait_for "the dropped file was not read" said_after "$from" "read 1 entries"
+find_row "Tone 7 (831 Hz)"
+xdotool mousemove "$x" "$y" click --repeat 2 --delay 80 1
+wait_for "a double-click on the dropped file did not play it" said_after "$from" "play #6 Tone 7 (831 Hz)"
+wait_for "the queue did not take the dropped file at its end" said_after "$from" "queue 7, current #6, up next 0"
+kill "$drag_pid" 2>/dev/null || true
+wait "$drag_pid" 2>/dev/null || true
+drag_pid=
+echo "ok: a file dropped onto the window joins the queue"
 
 # s: shuffle, on the bus too.
 key s
