@@ -181,7 +181,10 @@ int main(int argc, char **argv) {
   }
   if (folder) return make_folder(positional);
   GstSample *cover = picture.empty() ? nullptr : picture_sample(picture);
-  if (!picture.empty() && cover == nullptr) return 1;
+  if (!picture.empty() && cover == nullptr) {
+    std::fputs(k_usage, stderr);
+    return 1;
+  }
   std::string dir = positional[0];
   std::optional<int32_t> count = positional.size() > 1 ? cli::parse_int32(positional[1]) : std::optional<int32_t>(5);
   std::optional<double> seconds = positional.size() > 2 ? cli::parse_double(positional[2]) : std::optional<double>(3.0);
