@@ -2,12 +2,13 @@
 // audiotestsrc, or FLAC files with title and artist tags) and its track list, for
 // the player's tests and for `make play`.
 //
-//   pbq-make-album [--flac] DIR [COUNT [SECONDS]]
+//   pbq-make-album [--flac [--picture IMAGE]] DIR [COUNT [SECONDS]]
 //   pbq-make-album --folder DIR COUNT [SECONDS]
 //
 // DIR/01.wav ... and DIR/album.json, whose "streamURL"s are the file names; or, for
 // the tests of large folders, DIR/00001.wav ... alone, copies of one short tone.
 #include <gst/gst.h>
+#include <gst/tag/tag.h>
 #include <sys/stat.h>
 
 #include <cerrno>
@@ -26,11 +27,12 @@ namespace {
 constexpr int32_t k_most_in_a_folder = 100000;
 
 constexpr const char *k_usage =
-    "usage: pbq-make-album [--flac] DIR [COUNT [SECONDS]]\n"
+    "usage: pbq-make-album [--flac [--picture IMAGE]] DIR [COUNT [SECONDS]]\n"
     "  DIR       the folder to write (made when missing): 01.wav, 02.wav, ... and album.json\n"
     "  COUNT     how many tones, 1 to 64 (default 5)\n"
     "  SECONDS   the length of each, above 0 and at most 600 (default 3)\n"
     "  --flac    FLAC files carrying the title and artist as tags, instead of WAV\n"
+    "  --picture IMAGE  a PNG or JPEG embedded in each FLAC file as its front cover\n"
     "usage: pbq-make-album --folder DIR COUNT [SECONDS]\n"
     "  a folder of COUNT files (1 to 100000), 00001.wav, 00002.wav, ..., each a copy of\n"
     "  one tone of SECONDS (default 0.05), and no track list: a large folder to play\n";
@@ -49,7 +51,22 @@ struct tone {
   std::string path, title, artist;
   double frequency = 440.0, seconds = 1.0;
   bool flac = false;
+  GstSample *picture = nullptr;  // the front cover to embed, or none
 };
+
+// IMAGE's bytes as a front-cover tag; nullptr (said on stderr) when it cannot be read.
+GstSample *picture_sample(const std::string &path) {
+  std::string error;
+  std::optional<std::string> bytes = cli::read_file(path, &error);
+  if (!bytes || bytes->empty()) {
+    std::fprintf(stderr, "pbq-make-album: %s\n", bytes ? (path + " is empty").c_str() : error.c_str());
+    return nullptr;
+  }
+  GstSample *sample = gst_tag_image_data_to_image_sample(reinterpret_cast<const guint8 *>(bytes->data()),
+                                                         static_cast<guint>(bytes->size()), GST_TAG_IMAGE_TYPE_FRONT_COVER);
+  if (sample == nullptr) std::fprintf(stderr, "pbq-make-album: %s is not a picture\n", path.c_str());
+  return sample;
+}
 
 bool write_tone(const tone &t, std::string *error) {
   auto buffers = static_cast<int>(std::ceil(t.seconds * 100.0));
@@ -73,6 +90,7 @@ bool write_tone(const tone &t, std::string *error) {
   if (t.flac && GST_IS_TAG_SETTER(encoder)) {
     gst_tag_setter_add_tags(GST_TAG_SETTER(encoder), GST_TAG_MERGE_REPLACE, GST_TAG_TITLE, t.title.c_str(),
                             GST_TAG_ARTIST, t.artist.c_str(), nullptr);
+    if (t.picture != nullptr) gst_tag_setter_add_tags(GST_TAG_SETTER(encoder), GST_TAG_MERGE_APPEND, GST_TAG_IMAGE, t.picture, nullptr);
   }
   gst_object_unref(encoder);
   gst_element_set_state(pipeline, GST_STATE_PLAYING);
@@ -133,6 +151,7 @@ int make_folder(const std::vector<std::string> &positional) {
 int main(int argc, char **argv) {
   gst_init(&argc, &argv);
   bool flac = false, folder = false;
+  std::string picture;
   std::vector<std::string> positional;
   for (int i = 1; i < argc; i++) {
     std::string arg = argv[i];
@@ -143,6 +162,8 @@ int main(int argc, char **argv) {
       flac = true;
     } else if (arg == "--folder") {
       folder = true;
+    } else if (arg == "--picture" && i + 1 < argc) {
+      picture = argv[++i];
     } else if (arg.size() > 1 && arg[0] == '-') {
       std::fprintf(stderr, "pbq-make-album: unknown option %s\n%s", arg.c_str(), k_usage);
       return 1;
@@ -154,7 +175,16 @@ int main(int argc, char **argv) {
     std::fputs(k_usage, stderr);
     return 1;
   }
+  if (!picture.empty() && (!flac || folder)) {
+    std::fprintf(stderr, "pbq-make-album: --picture goes with --flac\n%s", k_usage);
+    return 1;
+  }
   if (folder) return make_folder(positional);
+  GstSample *cover = picture.empty() ? nullptr : picture_sample(picture);
+  if (!picture.empty() && cover == nullptr) {
+    std::fputs(k_usage, stderr);
+    return 1;
+  }
   std::string dir = positional[0];
   std::optional<int32_t> count = positional.size() > 1 ? cli::parse_int32(positional[1]) : std::optional<int32_t>(5);
   std::optional<double> seconds = positional.size() > 2 ? cli::parse_double(positional[2]) : std::optional<double>(3.0);
@@ -171,10 +201,11 @@ int main(int argc, char **argv) {
     char name[32], title[64];
     std::snprintf(name, sizeof name, "%02d.%s", i + 1, flac ? "flac" : "wav");
     std::snprintf(title, sizeof title, "Tone %d (%.0f Hz)", i + 1, note(i));
-    tone t{dir + "/" + name, title, "pbq test signal", note(i), *seconds, flac};
+    tone t{dir + "/" + name, title, "pbq test signal", note(i), *seconds, flac, cover};
     std::string error;
     if (!write_tone(t, &error)) {
       std::fprintf(stderr, "pbq-make-album: %s/%s: %s\n", dir.c_str(), name, error.c_str());
+      if (cover != nullptr) gst_sample_unref(cover);
       return 1;
     }
     char entry[256];
@@ -184,6 +215,7 @@ int main(int argc, char **argv) {
     json += entry;
   }
   json += "]\n";
+  if (cover != nullptr) gst_sample_unref(cover);
   std::string error;
   if (!cli::write_file(dir + "/album.json", json, &error)) {
     std::fprintf(stderr, "pbq-make-album: %s\n", error.c_str());

@@ -128,7 +128,7 @@ test_packages+=(python3-pytest junit4 libgoogle-gson-java)
 test_packages+=(dbus playerctl)
 # The window's test: a virtual display with a window manager, clicks and keys, a
 # screenshot, and the accessibility bus with a client that walks it.
-test_packages+=(xvfb openbox xdotool imagemagick at-spi2-core python3-pyatspi)
+test_packages+=(xvfb openbox xdotool imagemagick at-spi2-core python3-pyatspi gir1.2-gtk-4.0)
 # The web build: emscripten from Debian's next release (Debian 12's 3.1.6 has no
 # floating-point std::to_chars), Debian 12's binaryen (wasm-opt) and chromium for the
 # browser tests (and the docs' screenshot); the library's build tools and xxhash's header

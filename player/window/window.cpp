@@ -3,8 +3,6 @@
 // shortcuts.cpp). Track text is untrusted: always set as plain text.
 #include "window.h"
 
-#include <sys/stat.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <deque>
@@ -20,8 +18,6 @@ namespace {
 
 constexpr guint k_look_every_ms = 100;
 constexpr int k_cover_pixels = 160;
-// The pictures a folder's cover is found in, beside its files.
-constexpr const char *k_cover_names[] = {"cover.jpg", "folder.jpg", "cover.png", "folder.png", "Cover.jpg", "Folder.jpg"};
 constexpr const char *k_repeat_words[] = {"off", "all", "one"};
 constexpr const char *k_sleep_words[] = {"off", "end", "15m", "30m", "1h"};
 
@@ -153,31 +149,13 @@ void seek_by(ui *u, double seconds) {
 
 // ---- The look at the state -------------------------------------------------------
 
-static std::string cover_of(ui *u, const std::string &url) {
-  std::string uri = u->p->bus_uri(url);
-  char *path = g_filename_from_uri(uri.c_str(), nullptr, nullptr);
-  if (path == nullptr) return "";
-  char *folder = g_path_get_dirname(path);
-  std::string found;
-  for (const char *name : k_cover_names) {
-    std::string candidate = std::string(folder) + "/" + name;
-    struct stat info;
-    if (stat(candidate.c_str(), &info) == 0 && S_ISREG(info.st_mode)) {
-      found = candidate;
-      break;
-    }
-  }
-  g_free(folder);
-  g_free(path);
-  return found;
-}
-
-static void show_cover(ui *u, const std::string &url) {
-  std::string file = url.empty() ? "" : cover_of(u, url);
-  GdkTexture *texture = file.empty() ? nullptr : gdk_texture_new_from_filename(file.c_str(), nullptr);
-  if (texture != nullptr) {
+// The cover of the track, or the placeholder: `cover` is taken from the cover finder.
+static void show_cover(ui *u, GdkPixbuf *cover) {
+  if (cover != nullptr) {
+    GdkTexture *texture = gdk_texture_new_for_pixbuf(cover);
     gtk_picture_set_paintable(GTK_PICTURE(u->cover), GDK_PAINTABLE(texture));
     g_object_unref(texture);
+    g_object_unref(cover);
     return;
   }
   GtkIconTheme *theme = gtk_icon_theme_get_for_display(gtk_widget_get_display(u->win));
@@ -216,10 +194,12 @@ void look(ui *u) {
                                  : "pbq-play";
   gtk_window_set_title(GTK_WINDOW(u->win), window_title.c_str());
   std::string url = track ? track->url : "";
-  if (url != u->shown_url) {
+  if (url != u->shown_url) {  // the old cover stays until the new one is found
     u->shown_url = url;
-    show_cover(u, url);
+    if (url.empty()) show_cover(u, nullptr);
+    else u->covers->want(u->p->bus_uri(url), k_cover_pixels * gtk_widget_get_scale_factor(u->cover));
   }
+  if (GdkPixbuf *found = nullptr; u->covers->take(&found)) show_cover(u, found);
 
   double length = track ? track->duration : 0.0;
   double at = u->p->bus_position();

@@ -6,8 +6,10 @@
 
 #include <cstdint>
 #include <deque>
+#include <memory>
 #include <string>
 
+#include "cover.h"
 #include "player.h"
 #include "queue_model.h"
 #include "state_text.h"
@@ -33,6 +35,7 @@ struct ui {
   std::deque<std::string> to_open;  // opened together: one at a time, each once the last is read
   bool play_when_filled = false;    // opened into an empty queue: play once entries come
   guint menu_position = 0;
+  std::unique_ptr<cover_finder> covers = std::make_unique<cover_finder>();
 
   ~ui() {
     if (timer != 0) g_source_remove(timer);

@@ -438,7 +438,10 @@ TEST_F(Player, MakeAlbumRefusesBadArgumentsWithoutWriting) {
   const struct {
     const char *args;
     int status;
-  } cases[] = {{"--help", 0}, {"-h", 0}, {"--bogus out", 1}, {"out 0", 1}, {"out 3 abc", 1}, {"out 3 2 extra", 1}, {"", 1}};
+  } cases[] = {{"--help", 0}, {"-h", 0}, {"--bogus out", 1}, {"out 0", 1}, {"out 3 abc", 1}, {"out 3 2 extra", 1}, {"", 1},
+               // A picture: only in FLAC files, and only one that can be read as a picture.
+               {"--picture /etc/passwd out", 1}, {"--flac --picture missing.png out", 1},
+               {"--flac --picture /etc/passwd out", 1}, {"--flac out --picture", 1}};
   for (const auto &c : cases) {
     SCOPED_TRACE(c.args);
     std::string command = "cd " + shell_quoted(state_dir_) + " && " + shell_quoted(PBQ_MAKE_ALBUM) + " " + c.args + " 2>&1";

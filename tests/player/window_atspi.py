@@ -2,8 +2,8 @@
 
   window_atspi.py walk              every actionable control of pbq-play's window has a
                                     name and takes the keyboard focus (Tab reaches it)
-  window_atspi.py where TEXT        the centre of the first label showing TEXT, in the
-                                    window's coordinates: "X Y"
+  window_atspi.py where TEXT        the centre of the first label showing TEXT (or the
+                                    picture named TEXT), in the window's coordinates: "X Y"
 """
 import sys
 import time
@@ -79,7 +79,7 @@ def where(text):
     for _ in range(100):
         try:
             for node in walk(app):
-                if node is not None and node.getRole() == pyatspi.ROLE_LABEL and node.name == text:
+                if node is not None and node.getRole() in (pyatspi.ROLE_LABEL, pyatspi.ROLE_IMAGE) and node.name == text:
                     box = node.queryComponent().getExtents(pyatspi.WINDOW_COORDS)
                     if box.width > 0 and box.height > 0:
                         print(box.x + box.width // 2, box.y + box.height // 2)
