@@ -14,6 +14,7 @@ is released with pbq_free inside. A queue is used by one thread at a time.
 """
 from __future__ import annotations
 
+import bisect
 import ctypes
 import enum
 import json
@@ -146,11 +147,22 @@ _DECODER = json.JSONDecoder()
 # An entry starts where `},` is followed by `{"streamURL":"`, which nowhere inside a
 # string can be written (a string's quotes are escaped). So a `{"` followed by anything
 # but what ends a string (`,` `:` `}` `]`) that is not such an opening is a damaged
-# one. (The C reader also refuses `},{` after a duration with no quote after it; here
-# that damage, like a changed `{`, shifts the entries after it until the count check
-# at the end refuses: one more search per entry would cost the read half again.)
+# one. Entries passed over are found by counting openings (bytes.count, no Python work
+# per entry) and checked by counting every "{" against them: only a stretch between two
+# checkpoints with a "{" in its text looks at each `{"` there. (The C reader also
+# refuses `},{` after a duration with no quote after it; here that damage, like a
+# changed `{`, shifts the entries after it until the count check at the end refuses.)
 _OPENING = re.compile(rb'\{"[^,:}\]]')
 _BOUNDARY = b'},{"streamURL":"'
+# The entries read, as the compact writer writes them: each a track's five members in
+# order, the artwork possibly null, the duration a number; what is inside a string and
+# a number's grammar are json.loads's to check.
+_STRING = rb'"[^"\\]*(?:\\.[^"\\]*)*"'
+_TRACK_TEXT = (rb'\{"streamURL":' + _STRING + rb',"title":' + _STRING + rb',"artist":' + _STRING
+               + rb',"artworkURL":(?:null|' + _STRING + rb'),"duration":[-+.0-9eE]+\}')
+_ENTRIES_TEXT = re.compile(_TRACK_TEXT + rb'(?:,' + _TRACK_TEXT + rb')*', re.DOTALL)
+# Entries between two checkpoints: a read going back skips at most this many.
+_CHECKPOINT_STRIDE = 256
 _TRACK_KEYS = ("streamURL", "title", "artist", "artworkURL", "duration")
 # The members of the state document before "queue", in its order, as View names them.
 _MEMBERS = {"currentIndex": "current_index", "queueCount": "queue_count",
@@ -176,11 +188,36 @@ def _is_track(pairs: list[tuple[str, Any]]) -> bool:
             and isinstance(duration, (int, float)) and not isinstance(duration, bool))
 
 
-def _track_pairs(pairs: list[tuple[str, Any]]) -> Any:
-    """object_pairs_hook: every object of an entry's text must be a track."""
-    if not _is_track(pairs):
-        raise _malformed("an entry is not a track")
-    return dict(pairs)
+def _skip_entries(doc: bytes, at: int, k: int, end: int, average: float) -> int:
+    """Where the k-th entry after the one at `at` starts (k >= 1), its opening before
+    `end`, or -1 when there are fewer. Openings are counted in spans a little shorter
+    than k entries of the `average` length, then halved, then the last few found one by
+    one: the text is read about once, with no Python work per entry."""
+    width = len(_BOUNDARY) - 1  # an opening counted in [lo, hi) starts before hi
+    lo, left, hi = at + 1, k, end
+    while left > 8:
+        probe = min(end, lo + max(4096, int((left - left // 16 - 2) * average)))
+        found = doc.count(_BOUNDARY, lo, probe + width)
+        if found >= left:
+            hi = probe
+            break
+        if probe >= end:
+            return -1
+        lo, left = probe, left - found
+    while left > 8 and hi - lo > 4096:
+        mid = (lo + hi) // 2
+        found = doc.count(_BOUNDARY, lo, mid + width)
+        if found >= left:
+            hi = mid
+        else:
+            lo, left = mid, left - found
+    hit = -1
+    for _ in range(left):
+        hit = doc.find(_BOUNDARY, lo, end + width)
+        if hit < 0:
+            return -1
+        lo = hit + 1
+    return hit + 2
 
 
 def _read_prefix(doc: bytes) -> tuple[dict[str, Any], int]:
@@ -238,7 +275,7 @@ class View:
     document's members of those names; members() gives them under the document's keys.
     """
 
-    __slots__ = ("_doc", "_members", "_starts", "_search", "_retired") + tuple(_MEMBERS.values())
+    __slots__ = ("_doc", "_members", "_starts", "_marked", "_average", "_retired") + tuple(_MEMBERS.values())
 
     def __init__(self, doc: bytes) -> None:
         members, at = _read_prefix(doc)
@@ -247,9 +284,11 @@ class View:
             raise _malformed("queueCount against an empty queue")
         self._doc = doc
         self._members = members
-        # The starts of the entries found so far; the first one's is known.
-        self._starts: list[int] = [at] if members["queueCount"] > 0 else []
-        self._search = _OPENING.finditer(doc, at + 1, len(doc) - 2)
+        # Checkpoints: the start of each entry found and checked so far, by index (the
+        # first one's is known), and their indices in order.
+        self._starts: dict[int, int] = {0: at} if members["queueCount"] > 0 else {}
+        self._marked: list[int] = [0]
+        self._average = (len(doc) - 2 - at) / max(1, members["queueCount"])
         self._retired = False
         for key, name in _MEMBERS.items():
             setattr(self, name, members.get(key))
@@ -285,30 +324,43 @@ class View:
     def _retire(self) -> None:
         self._retired = True
         self._doc = b""
-        self._search = iter(())
+
+    def _entry_start(self, index: int) -> int:
+        """Where entry `index` (< queueCount) starts, found from the checkpoint before
+        it; every `{"` passed over on the way must be an entry's opening. A checkpoint
+        is kept every _CHECKPOINT_STRIDE entries passed, so that going back is a short
+        skip."""
+        starts = self._starts
+        if index in starts:
+            return starts[index]
+        doc, marked = self._doc, self._marked
+        base = marked[bisect.bisect(marked, index) - 1]
+        at = starts[base]
+        while base < index:
+            k = min(index - base, _CHECKPOINT_STRIDE)
+            found = _skip_entries(doc, at, k, len(doc) - 2, self._average)
+            if found < 0:
+                raise _malformed("fewer entries than queueCount")
+            # Each opening passed has one "{"; any other is inside a string or damage.
+            if doc.count(b"{", at + 1, found + 1) != k:
+                for match in _OPENING.finditer(doc, at + 1, found + 3):
+                    if not doc.startswith(_BOUNDARY, match.start() - 2):
+                        raise _malformed("a damaged entry opening")
+            base, at = base + k, found
+            starts[base] = at
+            bisect.insort(marked, base)
+        return at
 
     def _read(self, start: int, count: int) -> list[dict[str, Any]]:
-        doc, starts, last = self._doc, self._starts, start + count - 1
-        # The starts of the entries up to the one after the last, found as far as needed.
-        if len(starts) <= last + 1:
-            for match in self._search:
-                at = match.start()
-                if not doc.startswith(_BOUNDARY, at - 2):
-                    # The next read searches again from the last entry found, and so
-                    # meets the same damage instead of passing over it.
-                    self._search = _OPENING.finditer(doc, starts[-1] + 1, len(doc) - 2)
-                    raise _malformed("a damaged entry opening")
-                starts.append(at)
-                if len(starts) > last + 1:
-                    break
-        is_last = last + 1 == self.queue_count
-        if last >= len(starts) or (not is_last and last + 1 >= len(starts)):
-            raise _malformed("fewer entries than queueCount")
+        doc, last = self._doc, start + count - 1
+        first = self._entry_start(start)
         # The last counted entry ends at the queue's "]": more entries than counted
         # would be read with it, and refused as one track too many.
-        end = len(doc) - 2 if is_last else starts[last + 1] - 1
+        end = len(doc) - 2 if last + 1 == self.queue_count else self._entry_start(last + 1) - 1
+        if not _ENTRIES_TEXT.fullmatch(doc, first, end):
+            raise _malformed("an entry is not a track")
         try:
-            entries = json.loads(b"[" + doc[starts[start]:end] + b"]", object_pairs_hook=_track_pairs)
+            entries = json.loads(b"[" + doc[first:end] + b"]")
         except ValueError:
             raise _malformed("an entry's text") from None
         if len(entries) != count:

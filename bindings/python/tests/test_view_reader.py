@@ -4,6 +4,7 @@ equal; then one byte of each document changed, and the reader must raise PbqErro
 give each entry as it was."""
 import json
 import random
+import re
 
 import pytest
 
@@ -86,9 +87,10 @@ def test_a_changed_byte_is_refused_or_every_entry_read_is_as_it_was(seed):
     with hostile_queue(seed) as q:
         doc = q.state_json().encode("utf-8")
     queue = json.loads(doc)["queue"]
-    whole = pbq.View(doc)
-    whole.entries(0, len(queue))
-    openings = set(whole._starts[1:])
+    assert pbq.View(doc).entries(0, len(queue)) == queue
+    # Where each entry after the first starts: its "{" after the "}," closing the one before.
+    openings = {m.start() + 2 for m in re.finditer(rb'\},\{"streamURL":"', doc)}
+    assert len(openings) == max(0, len(queue) - 1)
     rng = random.Random(seed)
     for _ in range(60):
         at = rng.randrange(len(doc))
@@ -135,3 +137,61 @@ def test_documents_not_the_librarys_are_refused(why, edit):
     with pytest.raises(pbq.PbqError):
         view = pbq.View(bad)
         view.entries(0, view.queue_count + 1)
+
+
+def uneven_tracks(rng, n):
+    """Tracks of very different lengths (a few long ones among short), some with the
+    queue's own syntax in their text, so that entries passed over are found by counting
+    rather than by stepping, and the "{" count meets "{" inside strings."""
+    tracks = []
+    for i in range(n):
+        roll = rng.random()
+        title = (f"t{i}" if roll < 0.9 else
+                 f'{{"{i}' + rng.choice(['{",', '{":', '{"}', '{"]', "{x", '\\"},{\\"streamURL\\":\\"']) if roll < 0.97
+                 else "x" * rng.randrange(2000, 60000))
+        tracks.append({"streamURL": f"{i}.m4a", "title": title, "duration": i})
+    return tracks
+
+
+@pytest.mark.parametrize("seed", range(4))
+def test_windows_anywhere_in_a_long_uneven_queue_equal_the_full_parse(seed):
+    rng = random.Random(seed)
+    n = rng.choice([3000, 20000])
+    with pbq.Queue() as q:
+        q.set_tracks(uneven_tracks(rng, n), rng.randrange(n))
+        doc = q.state_json().encode("utf-8")
+    queue = json.loads(doc)["queue"]
+    view = pbq.View(doc)
+    reads = [(rng.randrange(n), rng.choice([1, 2, 9, 20, 500])) for _ in range(40)]
+    reads += [(n - 20, 20), (0, 20), (n - 1, 1), (n // 2, 1)]
+    for start, count in reads:
+        assert view.entries(start, count) == queue[start:start + count], (start, count)
+    for i in sorted(rng.sample(range(n), 50), reverse=True):
+        assert pbq.View(doc).entry(i) == queue[i], i
+
+
+@pytest.mark.parametrize("why, edit", [
+    ("an opening's name", lambda d, at: d[:at + 3] + b"X" + d[at + 4:]),
+    ("the closing before an opening", lambda d, at: d[:at - 2] + b"x" + d[at - 1:]),
+    ("an opening's brace", lambda d, at: d[:at] + b"x" + d[at + 1:]),
+])
+def test_damage_deep_in_a_long_queue_is_refused_past_it(why, edit):
+    n, damaged = 20000, 12345
+    rng = random.Random(7)
+    with pbq.Queue() as q:
+        q.set_tracks(uneven_tracks(rng, n))
+        doc = q.state_json().encode("utf-8")
+    queue = json.loads(doc)["queue"]
+    openings = [m.start() + 2 for m in re.finditer(rb'\},\{"streamURL":"', doc)]
+    bad = edit(doc, openings[damaged - 1])
+    assert len(bad) == len(doc) and bad != doc, why
+    view = pbq.View(bad)
+    assert view.entries(damaged - 30, 20) == queue[damaged - 30:damaged - 10], why
+    # A changed brace passes as text inside the entry before; the count check at the
+    # end refuses then, the other damages where they are passed over.
+    reads = [(n - 20, 20)] if why == "an opening's brace" else [(damaged + 5, 3), (n - 20, 20), (damaged, 1)]
+    for start, count in reads:
+        with pytest.raises(pbq.PbqError):
+            pbq.View(bad).entries(start, count)
+        with pytest.raises(pbq.PbqError):
+            view.entries(start, count)
