@@ -89,7 +89,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   uint8_t setup = in.u8();
   int count = in.u8() % 48;
   std::string tracks = "[";
-  for (int i = 0; i < count; i++) tracks += (i ? "," : "") + hostile_track(in, runs);
+  for (int i = 0; i < count; i++) {
+    if (i > 0) tracks += ',';
+    tracks += hostile_track(in, runs);
+  }
   tracks += "]";
   pbq_set_shuffle(q, setup & 1, in.u64());
   pbq_set_tracks_json(q, tracks.c_str(), in.index(), in.u64());
